@@ -1,0 +1,59 @@
+// The in-memory model of one page variant: per language the table of
+// placeholder values, the template of every language, and the language entries
+// collected while a configuration file is read.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+// How a placeholder's name occurs in the template it was classified against.
+enum PlaceholderKind : int32_t {
+  KindAbsent = 0,           // no form of the name occurs
+  KindDollar = 1,           // "$" + name, but no marker and not both block markers
+  KindMarker = 2,           // "<!-- $name -->", but not both block markers
+  KindBlockWithMarker = 3,  // both block markers and the marker
+  KindBlock = 4,            // both block markers, no marker
+  KindFileName = 5,         // the file-name entry (key ""); never a classification
+};
+
+// Where a table entry came from.
+enum PlaceholderOrigin : int32_t {
+  OriginFileName = 0,    // the file-name entry
+  OriginConfigured = 1,  // given by the configuration file
+  OriginDiscovered = 2,  // found only in the template; its text is empty
+};
+
+struct PlaceholderValue {
+  PlaceholderValue(std::string text, PlaceholderKind kind, PlaceholderOrigin origin)
+      : text(std::move(text)), kind(kind), origin(origin) {}
+
+  std::string text;
+  PlaceholderKind kind;
+  PlaceholderOrigin origin;
+};
+
+inline bool operator==(const PlaceholderValue& a, const PlaceholderValue& b) {
+  return a.text == b.text && a.kind == b.kind && a.origin == b.origin;
+}
+
+// Keys of every map compare byte by byte as unsigned values, a proper prefix
+// first: std::string's ordering through char_traits<char> does exactly that, so
+// "" < "IndexKihagy" < "KONYVTARNEV" < "_x" < "eng_nyelv", and 0x80 and above
+// sort after "z".
+using PlaceholderTable = std::map<std::string, PlaceholderValue>;  // name -> value
+using LanguageTables = std::map<std::string, PlaceholderTable>;    // code -> table
+using TemplateTexts = std::map<std::string, std::string>;          // code -> template
+using LanguageList = std::vector<std::pair<std::string, PlaceholderValue>>;
+using NameSet = std::set<std::string>;
+
+// The only way table entries are added: when `name` is already a key the table
+// stays as it is, so the first value given for a name wins. Returns true when
+// the entry was added.
+inline bool insertIfAbsent(PlaceholderTable& table, const std::string& name,
+                           const PlaceholderValue& value) {
+  return table.emplace(name, value).second;
+}

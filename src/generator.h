@@ -1,0 +1,130 @@
+// The one worker of the program. Generator keeps no state between calls: every
+// operation gets what it works on as arguments, and the only members are the
+// two console streams that it reports to. Each subsystem defines its own
+// operations in its own files (named below).
+//
+// Every operation that fails raises the program's error, std::logic_error with
+// the message quoted in its comment; nothing catches it on the way to the run
+// driver.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+
+#include "config/tables.h"
+
+class Generator {
+ public:
+  // `out` receives progress, written/unchanged lines and notices; `err`
+  // receives warnings.
+  Generator(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
+
+  // --- Run control (src/run/pipeline.cpp) ---
+
+  // Makes the pages of one variant: reads `configPath` and the templates of
+  // its languages, completes the tables, and writes one page per language into
+  // `outputDir` or its language subdirectory.
+  void generateVariant(const char* configPath, const char* templatePath, const char* outputDir,
+                       bool ignoreMissing) const;
+
+  // Expands each language's template with its table and writes the page
+  // `fileName` into `outputDir` (base language) or `outputDir`/code, creating
+  // that subdirectory when missing. Raises "dir. letrehozas hiba: " + the
+  // subdirectory when it cannot be created.
+  void writePages(const LanguageTables& tables, const char* outputDir, const char* fileName,
+                  const TemplateTexts& templates) const;
+
+  // --- String utilities (src/text/string_utils.cpp) ---
+
+  // True when `text` is not empty and holds only letters, digits and "_".
+  static bool isIdentifier(const std::string& text);
+
+  // `path` with "." + `suffix` put before its extension: fulek.htp and eng give
+  // fulek.eng.htp. An empty suffix gives the path unchanged. Raises
+  // "tul hosszu utvonal: " when the result does not fit a PathBuffer.
+  static std::string pathWithSuffix(const char* path, const char* suffix);
+
+  // `value` as decimal text ("%d").
+  static std::string numberText(int32_t value);
+
+  // --- Text files (src/text/text_files.cpp) ---
+
+  // The normalised text of the file at `path`: every line trimmed of CR, LF and
+  // tab at both ends and of spaces at its end, and followed by one line feed.
+  // With `mustExist` false a missing path gives the empty text. Raises
+  // "nyitasi hiba: " + path when the file cannot be opened (also a directory),
+  // "olvasasi hiba: " + path when reading stops before the end.
+  std::string readTextFile(const char* path, bool mustExist) const;
+
+  // Reads the next line of `stream` into `line`, trimmed like readTextFile's
+  // lines, and raises `counter` by 1. Returns false, changing neither, at the
+  // end of the stream or when the read fails; the stream's end-of-file state
+  // tells the two apart.
+  static bool readTrimmedLine(std::istream& stream, std::string& line, int32_t& counter);
+
+  // Writes `content` to `path` unless reading the file back already gives
+  // exactly `content`, and prints " + path OK" or " + path maradt". The new
+  // content replaces the old file in one step, so no reader sees it half
+  // written. Raises "nyitasi hiba: " + path when the existing file cannot be
+  // read, "nem irhato " + path when it cannot be written; the old file then
+  // stays as it was.
+  void writeIfChanged(const char* path, const std::string& content) const;
+
+  // --- Character references (src/text/encoding.cpp) ---
+
+  // Decodes the UTF-8 `text` (up to its first zero byte) and writes each
+  // character that ISO 8859-2 holds as its byte, every other one as "&#N;".
+  static std::string utf8ToReferences(const char* text);
+
+  // --- Configuration reader (src/config/config_reader.cpp) ---
+
+  // Fills `tables` and `templates` from the configuration file `configPath`
+  // and the templates of `templatePath` and its languages. Prints the progress
+  // line and the KONYVTARURL warnings. Raises "nyitasi hiba: ", the errors of
+  // readTextFile for templates, and the line errors "rossz language sor" and
+  // "rossz adat" prefixed by configPath and the line number.
+  void readConfiguration(LanguageTables& tables, TemplateTexts& templates, const char* configPath,
+                         const char* templatePath, bool ignoreMissing) const;
+
+  // --- Placeholder classification and discovery (src/template/classification.cpp) ---
+
+  // How `name` occurs in `templateText`: a kind from KindAbsent to KindBlock.
+  static PlaceholderKind classifyPlaceholder(const std::string& templateText,
+                                             const std::string& name);
+
+  // Adds to `names` every name after a "$" in `templateText` (with "_begin" and
+  // "_end" removed) that classifies as more than KindAbsent.
+  static void collectDollarNames(const std::string& templateText, NameSet& names);
+
+  // Inserts into each language's table, with empty text and OriginDiscovered,
+  // every name its template uses that the table lacks.
+  static void addDiscoveredPlaceholders(LanguageTables& tables, const TemplateTexts& templates);
+
+  // --- Template expansion (src/template/expansion.cpp) ---
+
+  // Turns `pageText`, a copy of a language's template, into the page text in
+  // place, with the entries of `table`.
+  static void expandTemplate(const PlaceholderTable& table, std::string& pageText);
+
+  // --- Text-file placeholders (src/template/text_file_placeholders.cpp) ---
+
+  // Replaces the text of every configured placeholder that is not KindDollar
+  // by the content of its text file in `templateDir`. Prints the warnings for
+  // empty contents and the notices for UTF-8 files; raises the errors of
+  // readTextFile.
+  void loadTextFilePlaceholders(LanguageTables& tables, const char* templateDir,
+                                bool ignoreMissing) const;
+
+  // --- Stylesheet completion (src/stylesheet/rule_completion.cpp) ---
+
+  // Appends to the stylesheet at `stylesheetPath` every required block of the
+  // patch at `patchPath` whose selector has no rule there yet, and writes the
+  // stylesheet when it changed. Raises the errors of readTextFile and
+  // writeIfChanged.
+  void completeStylesheet(const char* patchPath, const char* stylesheetPath) const;
+
+ private:
+  std::ostream& out_;
+  std::ostream& err_;
+};

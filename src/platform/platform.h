@@ -1,0 +1,91 @@
+// The routines varnok needs from its platform: path buffers and the shell path
+// routines on them, file tests, directory creation, file replacement and the
+// text streams. One implementation per platform is built (platform_posix.cpp,
+// platform_win32.cpp); nothing else in the tree knows which one it runs on.
+#pragma once
+
+#include <cstddef>
+#include <fstream>
+#include <string>
+
+// A path of at most 259 bytes and its terminating zero byte, the platform's
+// maximum path length. Paths are built in such buffers only through the bounded
+// routines below and copyIntoPathBuffer / appendToPathBuffer.
+struct PathBuffer {
+  static constexpr std::size_t kSize = 260;
+  char text[kSize] = {};
+
+  const char* c_str() const { return text; }
+  std::string str() const { return text; }
+  bool empty() const { return text[0] == '\0'; }
+};
+
+namespace platform {
+
+// The separator that pathAppend puts between components.
+char pathSeparator();
+
+// Raises the program's error "tul hosszu utvonal: " + `formed`: the path that
+// would not fit a PathBuffer. Nothing is ever written past the buffer.
+[[noreturn]] void raisePathTooLong(const std::string& formed);
+
+// PathAppendA: appends `component` to `buffer` as a further path component.
+// Raises "tul hosszu utvonal: " when the result does not fit; the buffer is
+// then unchanged.
+void pathAppend(PathBuffer& buffer, const char* component);
+
+// PathRemoveFileSpecA: removes the last component of `buffer` together with the
+// separator before it. A path without a separator becomes empty.
+void pathRemoveFileSpec(PathBuffer& buffer);
+
+// PathFindFileNameA: the file-name part of `path`, what follows its last
+// separator, or the whole path. Points into `path`.
+const char* pathFindFileName(const char* path);
+
+// PathFindExtensionA: the extension of the last component of `path`, from its
+// last "." to the end, or the terminating zero when there is none. Points into
+// `path`.
+const char* pathFindExtension(const char* path);
+
+// PathRemoveExtensionA: removes the extension of the last component of `buffer`.
+void pathRemoveExtension(PathBuffer& buffer);
+
+// PathRenameExtensionA: replaces the extension of the last component of
+// `buffer` by `extension` (which includes its "."), or appends it when there is
+// none. Raises "tul hosszu utvonal: " when the result does not fit.
+void pathRenameExtension(PathBuffer& buffer, const char* extension);
+
+// PathFileExistsA: true when a file or a directory exists at `path`.
+bool pathFileExists(const char* path);
+
+// PathIsDirectoryA: true when a directory exists at `path`.
+bool pathIsDirectory(const char* path);
+
+// CreateDirectoryA with default security: creates the last component of `path`
+// (its parent must exist). Returns 0 on success, otherwise the platform's error
+// code of the failure, which is never 0. An existing file or directory at
+// `path` is a failure.
+int makeDirectory(const char* path);
+
+// Opens `path` for reading as a text stream of the platform. False when it
+// cannot be opened: missing, access denied, or a directory.
+bool openTextInput(std::ifstream& stream, const char* path);
+
+// Opens `path` for writing as a text stream of the platform, creating or
+// truncating it. False when it cannot be opened.
+bool openTextOutput(std::ofstream& stream, const char* path);
+
+// True when `path` names an existing file that this process may write.
+bool isWritableFile(const char* path);
+
+// Gives `target` the permission bits of `source`. False on failure.
+bool copyPermissions(const char* source, const char* target);
+
+// Replaces `target` by `source` in one step (a rename over the old file).
+// False on failure; both files are then as they were.
+bool replaceFile(const char* source, const char* target);
+
+// Removes the file at `path`. False on failure.
+bool removeFile(const char* path);
+
+}  // namespace platform

@@ -1,0 +1,11 @@
+// The run driver: reads the command line, runs the page variants and reports
+// the one error that may end the run.
+#pragma once
+
+#include <iosfwd>
+
+// Runs varnok with the command line `argv[0..argc)`, writing progress and
+// result lines to `out` and diagnostics to `err`. Returns the exit status: 0
+// when every variant was made (or help or the version was shown), 1 when an
+// error was reported as "varnok: " + message + "\r\n" on `err`.
+int runVarnok(int argc, const char* const* argv, std::ostream& out, std::ostream& err);

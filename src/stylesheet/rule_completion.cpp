@@ -1,0 +1,88 @@
+#include <ostream>
+#include <string>
+
+#include "generator.h"
+#include "text/string_utils.h"
+
+namespace {
+
+const char kRequiredMark[] = "/* KELL:";
+
+// The required blocks of `patch`: from each "/* KELL:" through the first "}"
+// after it. The scan for the next block goes on at that "}", so a mark inside
+// a block starts no block of its own.
+TextList requiredBlocks(const std::string& patch) {
+  TextList blocks;
+  std::size_t scan = 0;
+  for (;;) {
+    std::size_t start = patch.find(kRequiredMark, scan);
+    if (start == std::string::npos) break;
+    std::size_t end = patch.find('}', start);
+    if (end == std::string::npos) break;
+    blocks.push_back(patch.substr(start, end - start + 1));
+    scan = end;
+  }
+  return blocks;
+}
+
+// The selector of `block`: its second line up to the first line feed or "{".
+// Empty when the block has none, or when it is empty, which would match
+// everywhere and is treated alike.
+std::string selectorOf(const std::string& block) {
+  std::size_t lineFeed = block.find('\n');
+  std::size_t restStart = lineFeed == std::string::npos ? 0 : lineFeed + 1;
+  std::size_t end = block.find_first_of("\n{", restStart);
+  if (end == std::string::npos) return std::string();
+  return block.substr(restStart, end - restStart);
+}
+
+// True when some occurrence of `selector` in `stylesheet` is followed by a "{"
+// before the next "}": the head of a rule.
+bool hasRule(const std::string& stylesheet, const std::string& selector) {
+  // The occurrences come in increasing order, so the next "{" and "}" found
+  // for one occurrence stay valid for later ones until they are passed.
+  std::size_t nextOpen = 0, nextClose = 0;
+  bool started = false;
+  for (std::size_t at = stylesheet.find(selector); at != std::string::npos;
+       at = stylesheet.find(selector, at + selector.size())) {
+    if (!started || (nextOpen != std::string::npos && nextOpen < at)) {
+      nextOpen = stylesheet.find('{', at);
+    }
+    if (!started || (nextClose != std::string::npos && nextClose < at)) {
+      nextClose = stylesheet.find('}', at);
+    }
+    started = true;
+    if (nextOpen != std::string::npos && nextClose != std::string::npos && nextOpen < nextClose) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool isMissing(const std::string& block, const std::string& stylesheet) {
+  if (stylesheet.find(block) != std::string::npos) return false;
+  std::string selector = selectorOf(block);
+  return !selector.empty() && !hasRule(stylesheet, selector);
+}
+
+}  // namespace
+
+void Generator::completeStylesheet(const char* patchPath, const char* stylesheetPath) const {
+  const std::string patch = readTextFile(patchPath, true);
+  out_ << "Feldolgozas:" << patchPath << "\n";
+  const TextList blocks = requiredBlocks(patch);
+  if (blocks.empty()) {
+    out_ << " - rossz input file!\r\n";
+    return;
+  }
+  std::string stylesheet = readTextFile(stylesheetPath, false);
+  // Every block is tested against the stylesheet as it was read, not against
+  // blocks appended before it.
+  std::string additions;
+  for (const std::string& block : blocks) {
+    if (isMissing(block, stylesheet)) additions += "\n\n" + block + "\n\n";
+  }
+  stylesheet += additions;
+  collapseLineFeedRuns(stylesheet);
+  writeIfChanged(stylesheetPath, stylesheet);
+}

@@ -1,0 +1,41 @@
+// Helpers shared by the unit tests: a fresh temporary directory per test, file
+// writing and reading byte for byte, and checking the exact message of the
+// program's error.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "generator.h"
+
+// Makes a new empty directory under the system's temporary directory, makes it
+// the current directory for the test, and removes it afterwards.
+class TempDirTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Writes `content` byte for byte (binary mode) to `path`, relative to the
+  // temporary directory; creates missing parent directories.
+  static void writeFile(const std::string& path, const std::string& content);
+  // Reads the bytes of `path` (binary mode); fails the test when missing.
+  static std::string readFile(const std::string& path);
+  static bool exists(const std::string& path);
+  static void makeDir(const std::string& path);
+
+  std::ostringstream out;
+  std::ostringstream err;
+  Generator generator{out, err};
+
+ private:
+  std::string previousDir_;
+  std::string dir_;
+};
+
+// Runs `action` and returns the message of the std::logic_error it raises, or
+// "<no error>" when it raises none.
+std::string errorOf(const std::function<void()>& action);
