@@ -1,0 +1,186 @@
+#!/usr/bin/env python3
+"""Runs varnok end to end on data-driven cases and compares, byte for byte, the
+exit status, standard output, standard error and the files written.
+
+Usage: run.py --command CMD [--platform posix|windows] CASES.json...
+
+CMD is the command that starts the binary (split like a shell would), so the
+same cases run against the native build or against the Windows executable
+under an emulator. The case format is described in tests/e2e/README.md.
+"""
+
+import argparse
+import json
+import os
+import shlex
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+
+REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+OLD_TIME = 1_000_000_000  # 2001-09-09: a time stamp that no run of today writes
+# The name under which the binary starts, as the program sees it in argv[0].
+PROGRAM_NAME = "./varnok"
+
+
+def as_bytes(text):
+    """Case texts are byte strings written as JSON strings: code points 0-255
+    stand for the bytes of the same value."""
+    return text.encode("latin-1")
+
+
+class Platform:
+    """How the bytes that the program shows differ by platform."""
+
+    def __init__(self, name):
+        self.name = name
+        self.separator = "\\" if name == "windows" else "/"
+
+    def console(self, text):
+        text = text.replace("{/}", self.separator).replace("{prog}", PROGRAM_NAME)
+        return as_bytes(self.text_stream(text))
+
+    def file(self, text):
+        return as_bytes(self.text_stream(text))
+
+    def text_stream(self, text):
+        # Text streams on Windows write every line feed as CR LF, also the one
+        # of an explicit "\r\n".
+        return text.replace("\n", "\r\n") if self.name == "windows" else text
+
+
+def describe(data):
+    return repr(data) if len(data) < 2000 else repr(data[:2000]) + "..."
+
+
+class Case:
+    def __init__(self, spec, source):
+        self.spec = spec
+        self.name = spec["name"]
+        self.source = source
+        self.failures = []
+
+    def check(self, what, expected, actual):
+        if expected != actual:
+            self.failures.append(
+                "%s differs\n    expected: %s\n    actual:   %s"
+                % (what, describe(expected), describe(actual))
+            )
+
+    def prepare(self, root):
+        if "tree" in self.spec:
+            shutil.copytree(os.path.join(REPO, self.spec["tree"]), root, dirs_exist_ok=True)
+        for directory in self.spec.get("dirs", []):
+            os.makedirs(os.path.join(root, directory), exist_ok=True)
+        for path, content in self.spec.get("files", {}).items():
+            full = os.path.join(root, path)
+            os.makedirs(os.path.dirname(full), exist_ok=True)
+            with open(full, "wb") as f:
+                f.write(as_bytes(content))
+
+    def launch(self, command, root):
+        args = list(self.spec.get("args", []))
+        limit = self.spec.get("fsize_limit")
+
+        def limit_file_size():
+            import resource
+
+            # With SIGXFSZ ignored, a write past the limit fails with EFBIG
+            # instead of killing the process, as a full disk would.
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+
+        if len(command) == 1:
+            argv, executable = [PROGRAM_NAME] + args, command[0]
+        else:
+            argv, executable = command + args, None
+        return subprocess.run(
+            argv,
+            executable=executable,
+            cwd=os.path.join(root, self.spec.get("cwd", ".")),
+            stdin=subprocess.DEVNULL,
+            stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE,
+            timeout=120,
+            preexec_fn=limit_file_size if limit is not None else None,
+        )
+
+    def check_run(self, label, result, expect, platform):
+        self.check(label + "exit status", expect.get("status", 0), result.returncode)
+        self.check(label + "stdout", platform.console(expect.get("stdout", "")), result.stdout)
+        self.check(label + "stderr", platform.console(expect.get("stderr", "")), result.stderr)
+
+    def check_files(self, root, platform):
+        for path, content in self.spec.get("expect", {}).items():
+            full = os.path.join(root, path)
+            if content is None:
+                if os.path.lexists(full):
+                    self.failures.append("%s should not exist" % path)
+            elif not os.path.isfile(full):
+                self.failures.append("%s was not written" % path)
+            else:
+                with open(full, "rb") as f:
+                    self.check("file " + path, platform.file(content), f.read())
+
+    def rerun(self, command, root, platform):
+        again = self.spec["rerun"]
+        untouched = again.get("untouched", [])
+        for path in untouched:
+            os.utime(os.path.join(root, path), (OLD_TIME, OLD_TIME))
+        self.check_run("second run: ", self.launch(command, root), again, platform)
+        for path in untouched:
+            if int(os.stat(os.path.join(root, path)).st_mtime) != OLD_TIME:
+                self.failures.append("second run: %s was written again" % path)
+        self.check_files(root, platform)
+
+    def run(self, command, platform):
+        root = tempfile.mkdtemp(prefix="varnok-e2e-")
+        try:
+            self.prepare(root)
+            self.check_run("", self.launch(command, root), self.spec, platform)
+            self.check_files(root, platform)
+            if "rerun" in self.spec:
+                self.rerun(command, root, platform)
+        except subprocess.TimeoutExpired:
+            self.failures.append("timed out")
+        finally:
+            shutil.rmtree(root, ignore_errors=True)
+        return not self.failures
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--command", required=True)
+    parser.add_argument("--platform", choices=["posix", "windows"], default="posix")
+    parser.add_argument("cases", nargs="+")
+    options = parser.parse_args()
+    command = shlex.split(options.command)
+    if len(command) == 1:
+        command = [os.path.abspath(command[0])]
+    platform = Platform(options.platform)
+
+    passed = failed = skipped = 0
+    for source in options.cases:
+        with open(source, encoding="utf-8") as f:
+            specs = json.load(f)
+        for spec in specs:
+            case = Case(spec, source)
+            if options.platform not in spec.get("platforms", ["posix", "windows"]):
+                skipped += 1
+                continue
+            if case.run(command, platform):
+                passed += 1
+                print("ok     %s" % case.name)
+            else:
+                failed += 1
+                print("FAILED %s (%s)" % (case.name, os.path.basename(source)))
+                for failure in case.failures:
+                    print("    " + failure)
+    print("%d passed, %d failed, %d skipped" % (passed, failed, skipped))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
