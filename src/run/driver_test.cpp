@@ -1,0 +1,50 @@
+#include "run/driver.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "test_helpers.h"
+
+namespace {
+
+struct DriverRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+DriverRun runDriver(std::initializer_list<const char*> args) {
+  std::vector<const char*> argv(args);
+  std::ostringstream out, err;
+  int status = runVarnok(static_cast<int>(argv.size()), argv.data(), out, err);
+  return {status, out.str(), err.str()};
+}
+
+}  // namespace
+
+using Driver = TempDirTest;
+
+TEST_F(Driver, ArgumentErrorsEchoTheCommandLine) {
+  DriverRun bad = runDriver({"gen", "-x"});
+  EXPECT_EQ(1, bad.status);
+  EXPECT_EQ("gen -x\n\nvarnok: rossz flag: x\r\n", bad.err);
+  EXPECT_EQ("", bad.out);
+}
+
+TEST_F(Driver, LastValueOfASettingWins) {
+  writeFile("x.cfg", "p.html\n");
+  writeFile("x.htp", "<p>\n");
+  writeFile("b.csp", "/* KELL: b */\n.b\n{\n}\n");
+  makeDir("out");
+  DriverRun twice = runDriver({"gen", "-cfg", "x.cfg", "-htp", "x.htp", "-csp", "a.csp", "-csp",
+                               "b.csp", "-output", "www", "-output", "out"});
+  EXPECT_EQ(0, twice.status) << twice.err;
+  EXPECT_TRUE(exists("out/b.css"));
+}
+
+TEST_F(Driver, ErrorsEndTheRunWithStatusOne) {
+  DriverRun missing = runDriver({"gen", "-cfg", "a.cfg", "-htp", "a.htp", "-csp", "nincs.csp"});
+  EXPECT_EQ(1, missing.status);
+  EXPECT_EQ("varnok: nyitasi hiba: nincs.csp\r\n", missing.err);
+}

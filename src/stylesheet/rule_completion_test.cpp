@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "generator.h"
+#include "test_helpers.h"
+
+namespace {
+
+const char kMenuBlock[] = "/* KELL: menu */\n.menu a\n{\ncolor: red;\n}";
+
+class RuleCompletion : public TempDirTest {
+ protected:
+  // Completes www/s.css from a patch of `patch` and returns the stylesheet.
+  std::string complete(const std::string& patch, const char* stylesheet = nullptr) {
+    writeFile("s.csp", patch);
+    if (stylesheet) writeFile("www/s.css", stylesheet);
+    makeDir("www");
+    generator.completeStylesheet("s.csp", "www/s.css");
+    return exists("www/s.css") ? readFile("www/s.css") : "<none>";
+  }
+};
+
+}  // namespace
+
+TEST_F(RuleCompletion, AppendsMissingBlockBetweenEmptyLines) {
+  EXPECT_EQ(std::string("\n\n") + kMenuBlock + "\n\n", complete(kMenuBlock));
+  EXPECT_EQ("Feldolgozas:s.csp\n + www/s.css OK\r\n", out.str());
+}
+
+TEST_F(RuleCompletion, WhenASelectorHasARule) {
+  struct {
+    const char* stylesheet;
+    bool appended;
+  } cases[] = {
+      {".menu a\n{\nfont-size: 1em;\n}\n", false},
+      {"/* .menu a */\nbody\n{\n}\n", false},        // a later "{" before the next "}" counts
+      {"p {\nx: .menu a;\n}\n", true},               // inside declarations: "}" comes first
+      {"p {\n}\n.menu a\n", true},                   // at the end, no "{" follows
+      {"p {\n}\n.menu a;\n.menu a\n{\n}\n", false},  // the search goes on behind a miss
+      {"/* KELL: menu */  \n.menu a\n{\ncolor: red;   \n}\n", false},  // verbatim after reading
+  };
+  for (const auto& c : cases) {
+    std::string before = c.stylesheet;
+    std::string after = complete(kMenuBlock, c.stylesheet);
+    EXPECT_EQ(c.appended, after != before && after.find(kMenuBlock) != std::string::npos)
+        << c.stylesheet << "---\n"
+        << after;
+  }
+}
+
+TEST_F(RuleCompletion, SelectorEndsAtLineFeedOrBrace) {
+  // The blank before "{" belongs to the selector, so ".menu a{" is no rule for it.
+  const char block[] = "/* KELL: x */\n.menu a {\n}";
+  EXPECT_EQ(std::string(".menu a{\n}\n\n") + block + "\n\n", complete(block, ".menu a{\n}\n"));
+  EXPECT_EQ(".menu a {\n}\n", complete(block, ".menu a {\n}\n"));
+}
+
+TEST_F(RuleCompletion, BlocksWithoutSelectorAreNeverAppended) {
+  for (const char* patch :
+       {"/* KELL: a */}", "/* KELL: a */\n}", "/* KELL: a */\n{\n}", "/* KELL: a */\n\n.x {\n}"}) {
+    EXPECT_EQ("body {\n}\n", complete(patch, "body {\n}\n")) << patch;
+  }
+}
+
+TEST_F(RuleCompletion, BlocksAreTestedAgainstTheStylesheetAsRead) {
+  const std::string twice = std::string(kMenuBlock) + "\n" + kMenuBlock + "\n";
+  std::string result = complete(twice);
+  EXPECT_EQ(std::string("\n\n") + kMenuBlock + "\n\n" + kMenuBlock + "\n\n", result);
+  const std::string sameSelector =
+      std::string(kMenuBlock) + "\n/* KELL: more */\n.menu a\n{\nborder: 0;\n}\n";
+  result = complete(sameSelector, "");
+  EXPECT_NE(std::string::npos, result.find("border: 0;"));
+  EXPECT_NE(std::string::npos, result.find("color: red;"));
+}
+
+TEST_F(RuleCompletion, MarkInsideABlockStartsNone) {
+  const char patch[] = "/* KELL: a /* KELL: b */\n.a\n{\n}\n/* KELL: c */\n.c\n{\n}\n";
+  EXPECT_EQ("\n\n/* KELL: a /* KELL: b */\n.a\n{\n}\n\n/* KELL: c */\n.c\n{\n}\n\n",
+            complete(patch));
+}
+
+TEST_F(RuleCompletion, CollapsesEmptyLineRunsOfTheOldStylesheet) {
+  EXPECT_EQ(".menu a {\n}\n\nbody {\n}\n", complete(kMenuBlock, ".menu a {\n}\n\n\n\nbody {\n}\n"));
+}
+
+TEST_F(RuleCompletion, PatchWithoutCompleteBlockWritesNothing) {
+  EXPECT_EQ("<none>", complete("/* KELL: a\n.a {\n"));
+  EXPECT_EQ("Feldolgozas:s.csp\n - rossz input file!\r\n", out.str());
+}
+
+TEST_F(RuleCompletion, StylesheetThatCannotBeRead) {
+  writeFile("s.csp", kMenuBlock);
+  makeDir("www/s.css");
+  EXPECT_EQ("nyitasi hiba: www/s.css",
+            errorOf([&] { generator.completeStylesheet("s.csp", "www/s.css"); }));
+  EXPECT_EQ("nyitasi hiba: nincs.csp",
+            errorOf([&] { generator.completeStylesheet("nincs.csp", "www/s.css"); }));
+}

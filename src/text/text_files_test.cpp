@@ -1,0 +1,109 @@
+#include "text/text_files.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "generator.h"
+#include "platform/platform.h"
+#include "test_helpers.h"
+
+using TextFiles = TempDirTest;
+
+TEST_F(TextFiles, ReadsNormalisedLines) {
+  struct {
+    const char* bytes;
+    const char* text;
+  } cases[] = {
+      {"a\r\n\r\nb\r\n", "a\n\nb\n"},
+      {"a  ", "a\n"},
+      {"\ta\t", "a\n"},
+      {"  a", "  a\n"},
+      {"a\t \n", "a\t\n"},  // the spaces covered the tab when tabs were trimmed
+      {"", ""},
+      {"\n", "\n"},
+      {"x\ry\r\r\n", "x\ry\n"},  // a lone carriage return is no line end
+      {"\r\n\t\r z \r\n", "\n z\n"},
+  };
+  for (const auto& c : cases) {
+    writeFile("f.txt", c.bytes);
+    EXPECT_EQ(c.text, generator.readTextFile("f.txt", true)) << testing::PrintToString(c.bytes);
+  }
+}
+
+TEST_F(TextFiles, MissingFilesAndDirectories) {
+  EXPECT_EQ("", generator.readTextFile("nincs.txt", false));
+  EXPECT_EQ("nyitasi hiba: nincs.txt", errorOf([&] { generator.readTextFile("nincs.txt", true); }));
+  makeDir("dir");
+  EXPECT_EQ("nyitasi hiba: dir", errorOf([&] { generator.readTextFile("dir", false); }));
+  EXPECT_EQ("", out.str() + err.str());
+}
+
+TEST(ReadTrimmedLine, CountsDeliveredLinesOnly) {
+  std::istringstream twoLines("one \r\n\ttwo");
+  std::string line;
+  int32_t counter = 0;
+  ASSERT_TRUE(Generator::readTrimmedLine(twoLines, line, counter));
+  EXPECT_EQ("one", line);
+  ASSERT_TRUE(Generator::readTrimmedLine(twoLines, line, counter));
+  EXPECT_EQ("two", line);
+  EXPECT_FALSE(Generator::readTrimmedLine(twoLines, line, counter));
+  EXPECT_EQ(2, counter);
+
+  std::istringstream endsWithLineFeed("x\n");
+  counter = 0;
+  EXPECT_TRUE(Generator::readTrimmedLine(endsWithLineFeed, line, counter));
+  EXPECT_FALSE(Generator::readTrimmedLine(endsWithLineFeed, line, counter));
+  EXPECT_TRUE(endsWithLineFeed.eof());
+  EXPECT_EQ(1, counter);
+}
+
+TEST_F(TextFiles, WritesOnlyWhatChanged) {
+  generator.writeIfChanged("p.html", "a\nb\n");
+  EXPECT_EQ("a\nb\n", readFile("p.html"));
+  generator.writeIfChanged("p.html", "a\nb\n");
+  writeFile("q.html", "a  \r\nb");
+  generator.writeIfChanged("q.html", "a\nb\n");
+  EXPECT_EQ("a  \r\nb", readFile("q.html")) << "equal after normalisation: left untouched";
+  generator.writeIfChanged("empty.html", "");
+  EXPECT_FALSE(exists("empty.html"));
+  EXPECT_EQ(" + p.html OK\r\n + p.html maradt\r\n + q.html maradt\r\n + empty.html maradt\r\n",
+            out.str());
+}
+
+TEST_F(TextFiles, ContentThatNeverReadsBackIsWrittenEveryTime) {
+  for (const char* content : {"a \n", "\ta\n", "a\t\n", "a\r\n", "a"}) {
+    out.str("");
+    generator.writeIfChanged("p.html", content);
+    generator.writeIfChanged("p.html", content);
+    EXPECT_EQ(" + p.html OK\r\n + p.html OK\r\n", out.str()) << testing::PrintToString(content);
+    EXPECT_EQ(content, readFile("p.html"));
+  }
+}
+
+TEST_F(TextFiles, WriteFailuresLeaveTheOldFile) {
+  makeDir("www");
+  EXPECT_EQ("nyitasi hiba: www", errorOf([&] { generator.writeIfChanged("www", "x\n"); }));
+  EXPECT_EQ("nem irhato nincs/p.html",
+            errorOf([&] { generator.writeIfChanged("nincs/p.html", "x\n"); }));
+  EXPECT_EQ("", out.str());
+}
+
+TEST_F(TextFiles, ReplacementKeepsNoTemporaryFile) {
+  writeFile("p.html", "old\n");
+  generator.writeIfChanged("p.html", "new\n");
+  EXPECT_EQ("new\n", readFile("p.html"));
+  EXPECT_FALSE(exists("p.html.varnok-tmp"));
+}
+
+TEST_F(TextFiles, CreateDirectoryStatus) {
+  EXPECT_EQ(0, createDirectory("eng"));
+  EXPECT_TRUE(platform::pathIsDirectory("eng"));
+  int existing = createDirectory("eng");
+  EXPECT_GT(existing, 0);
+  EXPECT_LE(existing, 33);
+  int noParent = createDirectory("nincs/eng");
+  EXPECT_GT(noParent, 0);
+  EXPECT_LE(noParent, 33);
+}
