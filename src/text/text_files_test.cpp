@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 
@@ -95,6 +96,15 @@ TEST_F(TextFiles, ReplacementKeepsNoTemporaryFile) {
   generator.writeIfChanged("p.html", "new\n");
   EXPECT_EQ("new\n", readFile("p.html"));
   EXPECT_FALSE(exists("p.html.varnok-tmp"));
+}
+
+TEST_F(TextFiles, ReplacedFileKeepsItsPermissions) {
+  namespace fs = std::filesystem;
+  writeFile("p.html", "old\n");
+  fs::permissions("p.html", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::perms before = fs::status("p.html").permissions();
+  generator.writeIfChanged("p.html", "new\n");
+  EXPECT_EQ(before, fs::status("p.html").permissions());
 }
 
 TEST_F(TextFiles, CreateDirectoryStatus) {
