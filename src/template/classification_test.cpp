@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "generator.h"
+
+namespace {
+
+TEST(ClassifyPlaceholderTest, KindOfEachForm) {
+  struct Case {
+    const char* templateText;
+    const char* name;
+    PlaceholderKind kind;
+  };
+  const Case cases[] = {
+      {"", "a", KindAbsent},
+      {"no placeholders here", "a", KindAbsent},
+      {"$a", "a", KindDollar},
+      {"x$ab", "a", KindDollar},  // the dollar form of a longer name
+      {"$a", "A", KindAbsent},    // names keep their case
+      {"<!-- $A -->", "a", KindAbsent},
+      {"<!-- $a --> $a", "a", KindMarker},  // the marker beats the dollar form
+      {"<!-- $ab -->", "a", KindDollar},    // the marker of ab is no marker of a
+      {"<!--$a-->", "a", KindDollar},       // wrong spacing: no marker
+      {"<!--  $a  -->", "a", KindDollar},
+      {"<!-- $a_begin -->x<!-- $a_end -->", "a", KindBlock},
+      {"<!-- $a_end -->x<!-- $a_begin -->", "a", KindBlock},  // order is not examined
+      {"<!-- $a_begin --><!-- $a --><!-- $a_end -->", "a", KindBlockWithMarker},
+      {"<!-- $a_end --><!-- $a --><!-- $a_begin -->", "a", KindBlockWithMarker},
+      {"<!-- $a_begin -->", "a", KindDollar},  // a lone begin marker
+      {"<!-- $a_end -->", "a", KindDollar},    // a lone end marker
+      {"<!-- $a_begin --><!-- $a -->", "a", KindMarker},
+      {"<!-- $a_BEGIN --><!-- $a_END -->", "a", KindDollar},  // the suffixes are lower case
+      {"<!-- $a_begin--><!-- $a_end -->", "a", KindDollar},
+      {"US$", "", KindDollar},  // the empty name needs only a "$"
+      {"no dollar", "", KindAbsent},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.kind, Generator::classifyPlaceholder(c.templateText, c.name))
+        << "template '" << c.templateText << "', name '" << c.name << "'";
+  }
+}
+
+TEST(CollectDollarNamesTest, NamesAfterDollars) {
+  struct Case {
+    const char* templateText;
+    NameSet names;
+  };
+  const Case cases[] = {
+      {"$a$b", {"a", "b"}},
+      {"$$a", {"a"}},
+      {"$a\n$a", {"a"}},
+      {"x$", {}},
+      {"$-x", {}},
+      {"$.", {}},
+      {"$(", {}},
+      {"no dollar", {}},
+      {"$a-b", {"a"}},
+      {"$caf\xe9", {"caf"}},  // bytes of 0x80 and above end a name
+      {"Price: US$100", {"100"}},
+      {"<!-- $menu_begin -->x<!-- $menu_end -->", {"menu"}},
+      {"<!-- $menu_begin -->x<!-- $menu --><!-- $menu_end -->", {"menu"}},
+      // The removed texts may stand anywhere; what remains must occur itself.
+      {"$x_endpoint", {}},
+      {"$x_endpoint $xpoint", {"xpoint"}},
+      {"$a_end_b", {}},
+      {"$a_end_b $a_b", {"a_b"}},
+      // "_begin" goes before "_end": a_be_endgin becomes a_begin, not a.
+      {"$a_be_endgin $a_begin", {"a", "a_begin"}},
+      // One pass each: removing "_begin" from a_b_beginegin forms a_begin, which stays.
+      {"$a_b_beginegin $a_begin", {"a", "a_begin"}},
+      {"$_begin", {""}},
+      {"$_end", {""}},
+  };
+  for (const Case& c : cases) {
+    NameSet names;
+    Generator::collectDollarNames(c.templateText, names);
+    EXPECT_EQ(c.names, names) << "template '" << c.templateText << "'";
+  }
+}
+
+TEST(CollectDollarNamesTest, OnlyAddsToTheSet) {
+  NameSet names = {"kept"};
+  Generator::collectDollarNames("$a", names);
+  EXPECT_EQ((NameSet{"a", "kept"}), names);
+}
+
+PlaceholderValue discovered(PlaceholderKind kind) {
+  return PlaceholderValue("", kind, OriginDiscovered);
+}
+
+TEST(AddDiscoveredPlaceholdersTest, EachTableFromItsOwnTemplate) {
+  const PlaceholderValue fileName("index.html", KindFileName, OriginFileName);
+  LanguageTables tables = {{"", {{"", fileName}}}, {"eng", {{"", fileName}}}};
+  const TemplateTexts templates = {{"", "$a\n"}, {"eng", "<!-- $b_begin -->x<!-- $b_end -->\n"}};
+  Generator::addDiscoveredPlaceholders(tables, templates);
+  const LanguageTables expected = {
+      {"", {{"", fileName}, {"a", discovered(KindDollar)}}},
+      {"eng", {{"", fileName}, {"b", discovered(KindBlock)}}},
+  };
+  EXPECT_EQ(expected, tables);
+}
+
+TEST(AddDiscoveredPlaceholdersTest, ExistingEntriesStayAsTheyAre) {
+  const PlaceholderTable configured = {
+      {"", PlaceholderValue("index.html", KindFileName, OriginFileName)},
+      {"KONYVTARNEV", PlaceholderValue("Konyvtar", KindDollar, OriginConfigured)},
+      {"menu", PlaceholderValue("+ value", KindDollar, OriginConfigured)},
+  };
+  LanguageTables tables = {{"", configured}};
+  // $_begin collects the empty name, which finds the file-name entry.
+  const TemplateTexts templates = {
+      {"", "$KONYVTARNEV $_begin <!-- $menu_begin -->m<!-- $menu_end --> <!-- $title -->\n"}};
+  Generator::addDiscoveredPlaceholders(tables, templates);
+  PlaceholderTable expected = configured;
+  expected.emplace("title", discovered(KindMarker));
+  EXPECT_EQ((LanguageTables{{"", expected}}), tables);
+}
+
+TEST(AddDiscoveredPlaceholdersTest, NothingToDiscover) {
+  const PlaceholderTable table = {{"", PlaceholderValue("p", KindFileName, OriginFileName)}};
+  LanguageTables tables = {{"", table}, {"eng", table}};
+  // An empty template (missing, with missing files allowed), and a language
+  // that has no template at all.
+  Generator::addDiscoveredPlaceholders(tables, {{"", ""}});
+  EXPECT_EQ((LanguageTables{{"", table}, {"eng", table}}), tables);
+}
+
+}  // namespace
