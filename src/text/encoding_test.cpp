@@ -1,0 +1,256 @@
+#include "text/encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "generator.h"
+#include "text/encoding_tables.h"
+
+#if __has_include(<iconv.h>)
+#include <iconv.h>
+#endif
+
+using namespace std::string_literals;
+using namespace encoding_tables;
+
+namespace {
+
+// The words "árvíztűrő tükörfúrógép" in ISO 8859-2 and in code page 852.
+const std::string kWordsLatin2 = "\xE1rv\xEDzt\xFBr\xF5 t\xFCk\xF6rf\xFAr\xF3g\xE9p";
+const std::string kWordsDos852 = "\xA0rv\xA1zt\xFBr\x8B t\x81k\x94rf\xA3r\xA2g\x82p";
+
+std::string utf8Of(uint32_t code) {
+  std::string text;
+  if (code < 0x80) {
+    text += static_cast<char>(code);
+  } else if (code < 0x800) {
+    text += static_cast<char>(0xC0 | code >> 6);
+    text += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    text += static_cast<char>(0xE0 | code >> 12);
+    text += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+    text += static_cast<char>(0x80 | (code & 0x3F));
+  }
+  return text;
+}
+
+std::string reference(uint32_t code) {
+  return "&#" + std::to_string(code) + ";";
+}
+
+struct Case {
+  const char* what;
+  std::string text;
+  std::optional<TextEncoding> encoding;  // not checked when empty
+  std::optional<std::string> converted;  // not checked when empty
+};
+
+TEST(EncodingTest, ClassifiesAndConverts) {
+  const Case cases[] = {
+      // Classification, and what conversion would make of the same text.
+      {"empty text", "", EncodingDos852, ""},
+      {"ASCII text", "Hello, world!", EncodingDos852, "Hello, world!"},
+      {"a single counted control byte", "\x12", EncodingLatin2, "\x12"},
+      {"UTF-8 arviz: two characters only", "\xC3\xA1rv\xC3\xADz", EncodingLatin2, "\xE1rv\xEDz"},
+      {"UTF-8 arvizturo", "\xC3\xA1rv\xC3\xADzt\xC5\xB1r\xC5\x91", EncodingUtf8,
+       "\xE1rv\xEDzt\xFBr\xF5"},
+      {"UTF-8 tukor eg: exactly three", "t\xC3\xBCk\xC3\xB6r \xC3\xA9g", EncodingUtf8,
+       "t\xFCk\xF6r \xE9g"},
+      {"three euro signs", "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC", EncodingUtf8,
+       "&#8364;&#8364;&#8364;"},
+      {"Cyrillic", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82", EncodingUtf8,
+       "&#1055;&#1088;&#1080;&#1074;&#1077;&#1090;"},
+      {"Chinese: no recognised character", "\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97", EncodingDos852,
+       "&#20013;&#25991;&#23383;"},
+      {"words in ISO 8859-2", kWordsLatin2, EncodingLatin2, std::nullopt},
+      {"words in code page 852", kWordsDos852, EncodingDos852, std::nullopt},
+      {"three-way tie goes to ANSEL", "\xA1\xA1\xA1", EncodingAnsel, "\xA1\xA1\xA1"},
+      {"tie of DOS 852 and Latin-2", "\x12\x13\x14", EncodingDos852, "\x12\x13\x14"},
+      {"bytes after the zero byte", "\x12\x00\xC3\xA1\xC3\xA1\xC3\xA1"s, EncodingLatin2, "\x12"},
+
+      // Conversion.
+      {"tuz", "t\xC5\xB1z", std::nullopt, "t\xFBz"},
+      {"middle dot", "\xC2\xB7", std::nullopt, "\xA0"},
+      {"no-break space", "\xC2\xA0", std::nullopt, "&#160;"},
+      {"U+0096 is its own byte", "\xC2\x96", std::nullopt, "\x96"},
+      {"U+0097 is not", "\xC2\x97", std::nullopt, "&#151;"},
+      {"a control character", "\x01", std::nullopt, "\x01"},
+      {"highest code", "\xEF\xBF\xBF", std::nullopt, "&#65535;"},
+      {"continuation bytes are not checked",
+       "\xC3"
+       "A",
+       std::nullopt, "\xC1"},
+      {"overlong form", "\xC1\x81", std::nullopt, "A"},
+      {"F0 opens three bytes", "\xF0\x9F\x98\x80", std::nullopt, "&#2008;\x80"},
+      {"stray byte goes through",
+       "ab\xA9"
+       "cd",
+       std::nullopt,
+       "ab\xA9"
+       "cd"},
+      {"decoding goes on after a stray byte", "\xBF\xC5\x91", std::nullopt, "\xBF\xF5"},
+      {"two-byte form cut short", "ab\xC3", std::nullopt, "ab\xC3"},
+      {"three-byte form cut short", "ab\xE2\x82", std::nullopt, "ab\xE2\x82"},
+      {"lone three-byte lead", "\xE2", std::nullopt, "\xE2"},
+      {"overlong zero goes through",
+       "a\xC0\x80"
+       "b",
+       std::nullopt,
+       "a\xC0\x80"
+       "b"},
+      {"three-byte overlong zero",
+       "\xE0\x80\x80"
+       "c",
+       std::nullopt,
+       "\xE0\x80\x80"
+       "c"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.encoding) {
+      EXPECT_EQ(*c.encoding, detectEncoding(c.text.c_str()));
+    }
+    if (c.converted) {
+      EXPECT_EQ(*c.converted, Generator::utf8ToReferences(c.text.c_str()));
+    }
+  }
+}
+
+TEST(EncodingTest, CountsEachCandidate) {
+  const struct {
+    const char* what;
+    std::string text;
+    std::array<int64_t, 4> counts;  // UTF-8, Latin-2, DOS 852, ANSEL
+  } cases[] = {
+      {"UTF-8 arviz", "\xC3\xA1rv\xC3\xADz", {2, 4, -1, 2}},
+      {"words in ISO 8859-2", kWordsLatin2, {0, 9, 8, -1}},
+      {"words in code page 852", kWordsDos852, {0, -1, 9, -1}},
+      {"only bytes before the zero byte",
+       "\x12\x13\x00\xC3\xA1\xC3\xA1\xC3\xA1\x81"s,
+       {0, 2, 2, 0}},
+      {"80 disqualifies neither Latin-2 nor ANSEL", "\x80", {0, 0, 1, 0}},
+      {"disqualified for good", "\x81\xA1\xA1\xA1", {0, -1, 4, -1}},
+      {"F2 and F3 are accepted uncounted", "\xF2\xF3\xF4", {0, 3, 1, 0}},
+      {"ANSEL pairs, capitals too", "\xE9t\xE9Z\xE2y", {0, 3, 3, 3}},
+      {"a diacritic takes one letter only",
+       "\xE1"
+       "ae",
+       {0, 1, 1, 1}},
+      {"ANSEL letters of another row",
+       "\xE9"
+       "b"
+       "\xE0y\xED"
+       "A",
+       {0, 3, 3, 0}},
+      {"after a diacritic the next byte counts on its own",
+       "\xE1\xA1\xE2\xE1"
+       "a",
+       {0, 4, 4, 2}},
+      {"an ANSEL prefix takes any byte along",
+       "\x1B"
+       "a"
+       "\xC3\xFC\x1B\xE9t",
+       {0, 3, -1, 3}},
+      {"a UTF-8 lead takes another lead along", "\xC5\xC3\xA1", {0, 3, -1, -1}},
+      {"C6 opens no recognised character", "\xC6\xC3\xA1", {1, 3, -1, -1}},
+      {"a UTF-8 lead takes ASCII along",
+       "\xC3"
+       "a"
+       "\xC3\xA1",
+       {1, 3, -1, 2}},
+      {"three-byte characters", "\xE2\x80\x93\xE2\x80\x95\xE2\x82", {1, -1, 8, -1}},
+      {"edges of the UTF-8 set", "\xC2\xA3\xC2\xA4\xC5\xBE\xC5\xBF", {2, 8, -1, -1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CandidateCounts counts = countCandidates(c.text.c_str());
+    EXPECT_EQ(c.counts,
+              (std::array<int64_t, 4>{counts.utf8, counts.latin2, counts.dos852, counts.ansel}));
+  }
+}
+
+TEST(EncodingTest, SetsHaveAllTheirMembers) {
+  int latin2Counted = 0;
+  int dos852Counted = 0;
+  std::string dos852AcceptedHigh;
+  std::string anselSingles;
+  std::string anselPrefixes;
+  int anselDiacritics = 0;
+  std::string utf8Leads;
+  for (int byte = 0; byte <= 0xFF; ++byte) {
+    if (latin2Role(byte) == RoleCounted) ++latin2Counted;
+    if (dos852Role(byte) == RoleCounted) ++dos852Counted;
+    if (byte > 0x80 && dos852Role(byte) == RoleIgnored) dos852AcceptedHigh += char(byte);
+    if (anselRole(byte) == AnselSingle) anselSingles += char(byte);
+    if (anselRole(byte) == AnselPrefix) anselPrefixes += char(byte);
+    if (anselRole(byte) == AnselDiacritic) ++anselDiacritics;
+    if (utf8SequenceLength(byte) != 0) utf8Leads += char(byte);
+  }
+  EXPECT_EQ(101, latin2Counted);
+  EXPECT_EQ(115, dos852Counted);
+  EXPECT_EQ("\xF2\xF3", dos852AcceptedHigh);
+  EXPECT_EQ("\x97\xA0\xA1\xA2\xA3\xA5\xA6\xAD\xB1\xB2\xB3\xB5\xB6", anselSingles);
+  EXPECT_EQ("\x1B\xC3", anselPrefixes);
+  EXPECT_EQ(0xFB - 0xE0 + 1, anselDiacritics);
+  EXPECT_EQ("\xC2\xC3\xC4\xC5\xC7\xCE\xCF\xD0\xD1\xE2", utf8Leads);
+  EXPECT_EQ(3, utf8SequenceLength(0xE2));
+
+  int lowerPairs = 0;
+  int allPairs = 0;
+  for (int diacritic = 0; diacritic <= 0xFF; ++diacritic) {
+    for (int letter = 0; letter <= 0xFF; ++letter) {
+      if (!anselPairs(diacritic, letter)) continue;
+      ++allPairs;
+      if (letter >= 'a' && letter <= 'z') ++lowerPairs;
+    }
+  }
+  EXPECT_EQ(94, lowerPairs);
+  EXPECT_EQ(2 * 94, allPairs);  // every pair in both cases, and nothing else
+
+  int recognised = 0;
+  int withByte = 0;
+  for (uint32_t code = 0; code <= 0xFFFF; ++code) {
+    if (utf8Recognised(code)) ++recognised;
+    if (referenceByte(code) >= 0) ++withByte;
+  }
+  EXPECT_EQ(262, recognised);
+  EXPECT_EQ(150 + 1 + 95, withByte);  // own bytes, the middle dot, ISO 8859-2 A1-FF
+}
+
+#if __has_include(<iconv.h>)
+// glibc's converter knows ISO 8859-2 independently of our table.
+TEST(EncodingTest, ReferenceTableAgreesWithIconv) {
+  iconv_t converter = iconv_open("ISO-8859-2", "UTF-32LE");
+  ASSERT_NE(reinterpret_cast<iconv_t>(-1), converter);
+  std::vector<uint32_t> mismatches;
+  for (uint32_t code = 1; code <= 0xFFFF; ++code) {
+    char in[4] = {static_cast<char>(code), static_cast<char>(code >> 8), 0, 0};
+    char out[4];
+    char* inAt = in;
+    char* outAt = out;
+    size_t inLeft = sizeof in;
+    size_t outLeft = sizeof out;
+    iconv(converter, nullptr, nullptr, nullptr, nullptr);
+    const bool converted =
+        iconv(converter, &inAt, &inLeft, &outAt, &outLeft) != static_cast<size_t>(-1) &&
+        outAt == out + 1;
+    int expectedByte = converted ? static_cast<uint8_t>(out[0]) : -1;
+    // Where our table differs on purpose: the C1 controls from 151 on and the
+    // no-break space get references, and the byte A0 stands for the middle dot.
+    if (code >= 151 && code <= 0xA0) expectedByte = -1;
+    if (code == 0xB7) expectedByte = 0xA0;
+    const std::string expected =
+        expectedByte >= 0 ? std::string(1, static_cast<char>(expectedByte)) : reference(code);
+    if (Generator::utf8ToReferences(utf8Of(code).c_str()) != expected) mismatches.push_back(code);
+  }
+  iconv_close(converter);
+  EXPECT_EQ(std::vector<uint32_t>{}, mismatches);
+}
+#endif
+
+}  // namespace
