@@ -1,0 +1,51 @@
+#include <ostream>
+#include <string>
+
+#include "generator.h"
+#include "platform/platform.h"
+#include "text/encoding.h"
+#include "text/string_utils.h"
+
+namespace {
+
+bool isTextFilePlaceholder(const std::string& name, const PlaceholderValue& value) {
+  return value.origin == OriginConfigured && value.kind != KindDollar && name != "IndexKihagy";
+}
+
+// The file that a placeholder without a configured file name reads: one per
+// name and language, ful.info.def.txt for the base language and
+// ful.info.def.eng.txt for eng.
+std::string defaultFileName(const std::string& name, const std::string& code) {
+  std::string fileName = "ful." + name + ".def";
+  if (!code.empty()) fileName += "." + code;
+  return fileName + ".txt";
+}
+
+}  // namespace
+
+void Generator::loadTextFilePlaceholders(LanguageTables& tables, const char* templateDir,
+                                         bool ignoreMissing) const {
+  for (auto& [code, table] : tables) {
+    for (auto& [name, value] : table) {
+      if (!isTextFilePlaceholder(name, value)) continue;
+      const bool configured = !value.text.empty();
+      PathBuffer path;
+      copyIntoPathBuffer(path, templateDir);
+      platform::pathAppend(path,
+                           configured ? value.text.c_str() : defaultFileName(name, code).c_str());
+      // A default file name is only an offer: without the file the
+      // placeholder is empty.
+      std::string content = readTextFile(path.c_str(), configured && !ignoreMissing);
+      if (content.empty()) {
+        // A block without content still keeps what the template holds
+        // between its markers, so its file is not missed.
+        if (value.kind != KindBlock)
+          err_ << "varnok: warning: file " << path.c_str() << " not found\r\n";
+      } else if (detectEncoding(content.c_str()) == EncodingUtf8) {
+        out_ << "varnok: notice: file " << path.c_str() << " has utf8 encoding\r\n";
+        content = utf8ToReferences(content.c_str());
+      }
+      value.text = content;
+    }
+  }
+}

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "generator.h"
+#include "platform/platform.h"
+#include "test_helpers.h"
+
+namespace {
+
+// `name` in the template directory, joined as the platform joins paths.
+std::string inTpl(const std::string& name) {
+  return "tpl" + std::string(1, platform::pathSeparator()) + name;
+}
+
+class TextFilePlaceholders : public TempDirTest {
+ protected:
+  // Loads `tables` from the template directory "tpl".
+  void load(bool ignoreMissing = false) {
+    generator.loadTextFilePlaceholders(tables, "tpl", ignoreMissing);
+  }
+  const std::string& textOf(const std::string& code, const std::string& name) {
+    return tables.at(code).at(name).text;
+  }
+  void add(const std::string& code, const std::string& name, const std::string& text,
+           PlaceholderKind kind, PlaceholderOrigin origin = OriginConfigured) {
+    insertIfAbsent(tables[code], name, {text, kind, origin});
+  }
+
+  LanguageTables tables;
+};
+
+}  // namespace
+
+TEST_F(TextFilePlaceholders, DefaultNamesPerLanguageWithoutFallback) {
+  writeFile("tpl/ful.info.def.txt", "alap\r\n");
+  writeFile("tpl/ful.info.def.eng.txt", "english");
+  writeFile("tpl/ful.hir.def.txt", "hir");
+  for (const char* code : {"", "eng"}) {
+    add(code, "info", "", KindMarker);
+    add(code, "hir", "", KindBlockWithMarker);
+  }
+  load();
+  EXPECT_EQ("alap\n", textOf("", "info"));
+  EXPECT_EQ("english\n", textOf("eng", "info"));
+  EXPECT_EQ("hir\n", textOf("", "hir"));
+  EXPECT_EQ("", textOf("eng", "hir")) << "the base language's file is no fallback";
+  EXPECT_EQ("varnok: warning: file " + inTpl("ful.hir.def.eng.txt") + " not found\r\n", err.str());
+  EXPECT_EQ("", out.str());
+}
+
+TEST_F(TextFilePlaceholders, ConfiguredNamesMustExistUnlessIgnored) {
+  writeFile("tpl/sub/notes.txt", "jegyzet\n");
+  add("", "a", "sub/notes.txt", KindBlockWithMarker);
+  load();
+  EXPECT_EQ("jegyzet\n", textOf("", "a"));
+
+  tables.clear();
+  add("", "b", "nincs.txt", KindMarker);
+  EXPECT_EQ("nyitasi hiba: " + inTpl("nincs.txt"), errorOf([&] { load(); }));
+
+  tables.clear();
+  add("", "b", "nincs.txt", KindMarker);
+  load(true);
+  EXPECT_EQ("", textOf("", "b"));
+  EXPECT_EQ("varnok: warning: file " + inTpl("nincs.txt") + " not found\r\n", err.str());
+}
+
+TEST_F(TextFilePlaceholders, WarningsForEmptyContents) {
+  writeFile("tpl/ful.ures.def.txt", "");
+  add("", "blokk", "", KindBlock);   // a block keeps its content: no warning
+  add("", "nincs", "", KindAbsent);  // read although the template lacks it
+  add("", "ures", "", KindMarker);   // an empty file counts as missing
+  add("", "eng_nyelv", "", KindBlockWithMarker);
+  load();
+  EXPECT_EQ("", textOf("", "blokk"));
+  EXPECT_EQ("varnok: warning: file " + inTpl("ful.eng_nyelv.def.txt") +
+                " not found\r\n"
+                "varnok: warning: file " +
+                inTpl("ful.nincs.def.txt") +
+                " not found\r\n"
+                "varnok: warning: file " +
+                inTpl("ful.ures.def.txt") + " not found\r\n",
+            err.str());
+}
+
+TEST_F(TextFilePlaceholders, Utf8FilesAreConvertedWithANotice) {
+  writeFile("tpl/ful.u.def.txt", "\xc3\xa1rv\xc3\xadzt\xc5\xb1r\xc5\x91 \xe2\x82\xac\n");
+  writeFile("tpl/ful.l.def.txt", "\xe1rv\xedzt\xfbr\xf5\n");  // ISO 8859-2: kept as it is
+  add("", "u", "", KindMarker);
+  add("", "l", "", KindMarker);
+  load();
+  EXPECT_EQ("\xe1rv\xedzt\xfbr\xf5 &#8364;\n", textOf("", "u"));
+  EXPECT_EQ("\xe1rv\xedzt\xfbr\xf5\n", textOf("", "l"));
+  EXPECT_EQ("varnok: notice: file " + inTpl("ful.u.def.txt") + " has utf8 encoding\r\n", out.str());
+  EXPECT_EQ("", err.str());
+}
+
+TEST_F(TextFilePlaceholders, OtherEntriesReadNoFile) {
+  add("", "", "index.html", KindFileName, OriginFileName);
+  add("", "KONYVTARNEV", "Konyvtar", KindDollar);
+  add("", "IndexKihagy", "a b", KindMarker);
+  add("", "cim", "cim.txt", KindDollar);
+  add("", "menu", "", KindBlock, OriginDiscovered);
+  const LanguageTables before = tables;
+  load();
+  EXPECT_EQ(before, tables);
+  EXPECT_EQ("", out.str() + err.str());
+}
+
+TEST_F(TextFilePlaceholders, ADirectoryInTheWayIsAnError) {
+  makeDir("tpl/ful.info.def.txt");
+  add("", "info", "", KindMarker);
+  EXPECT_EQ("nyitasi hiba: " + inTpl("ful.info.def.txt"), errorOf([&] { load(); }));
+}
