@@ -1,5 +1,54 @@
-#include "generator.h"
+#include <ostream>
+#include <stdexcept>
+#include <string>
 
-// The page pipeline arrives with the template engine; until then a variant
-// makes no pages and only its stylesheet is completed.
-void Generator::generateVariant(const char*, const char*, const char*, bool) const {}
+#include "generator.h"
+#include "platform/platform.h"
+#include "text/string_utils.h"
+#include "text/text_files.h"
+
+void Generator::generateVariant(const char* configPath, const char* templatePath,
+                                const char* outputDir, bool ignoreMissing) const {
+  LanguageTables tables;
+  TemplateTexts templates;
+  readConfiguration(tables, templates, configPath, templatePath, ignoreMissing);
+  addDiscoveredPlaceholders(tables, templates);
+
+  PathBuffer templateDir;
+  copyIntoPathBuffer(templateDir, templatePath);
+  platform::pathRemoveFileSpec(templateDir);
+  if (templateDir.empty()) copyIntoPathBuffer(templateDir, ".");
+  loadTextFilePlaceholders(tables, templateDir.c_str(), ignoreMissing);
+
+  // A configuration without a content line has no file name and no page: the
+  // variant is left out, and said so, since its pages were surely meant.
+  if (tables.empty()) {
+    err_ << "varnok: warning: file " << configPath << " makes no page\r\n";
+    return;
+  }
+  // The base table's file name names the pages of every language; when there
+  // is no base table, the first language's does.
+  PathBuffer fileName;
+  copyIntoPathBuffer(fileName, tables.begin()->second.begin()->second.text.c_str());
+  writePages(tables, outputDir, fileName.c_str(), templates);
+}
+
+void Generator::writePages(const LanguageTables& tables, const char* outputDir,
+                           const char* fileName, const TemplateTexts& templates) const {
+  for (const auto& [code, table] : tables) {
+    std::string page = templates.at(code);
+    expandTemplate(table, page);
+    PathBuffer path;
+    copyIntoPathBuffer(path, outputDir);
+    if (!code.empty()) {
+      platform::pathAppend(path, code.c_str());
+      // Only the language's own directory is made; the output directory must
+      // be there already.
+      if (!platform::pathIsDirectory(path.c_str()) && createDirectory(path.c_str()) != 0) {
+        throw std::logic_error(std::string("dir. letrehozas hiba: ") + path.c_str());
+      }
+    }
+    platform::pathAppend(path, fileName);
+    writeIfChanged(path.c_str(), page);
+  }
+}
