@@ -1,0 +1,138 @@
+#include <fstream>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "generator.h"
+#include "platform/platform.h"
+#include "text/encoding.h"
+#include "text/string_utils.h"
+
+namespace {
+
+// A configuration line ready to be interpreted.
+struct PreparedLine {
+  std::string text;  // trimmed, whitespace runs collapsed, UTF-8 converted
+  std::string firstWord;
+  std::string rest;  // what follows the first space; empty when there is none
+};
+
+// Prepares `line` as readTrimmedLine delivered it. Returns false for a line
+// that carries nothing: blank, a comment, or one whose first word is empty.
+bool prepareLine(std::string line, PreparedLine& prepared) {
+  trim(line, " ");
+  if (line.empty() || line[0] == '#') return false;
+  replaceAll(line, "\t", " ");
+  while (replaceAll(line, "  ", " ")) {
+  }
+  if (detectEncoding(line.c_str()) == EncodingUtf8)
+    line = Generator::utf8ToReferences(line.c_str());
+  std::size_t space = line.find(' ');
+  // A tab after the leading spaces turned into a space that trimming no longer
+  // removes; such a line is skipped rather than read with an empty first word.
+  if (space == 0) return false;
+  prepared.firstWord = line.substr(0, space);
+  prepared.rest = space == std::string::npos ? std::string() : line.substr(space + 1);
+  prepared.text = std::move(line);
+  return true;
+}
+
+bool isLanguageKeyword(std::string word) {
+  toLowerCase(word);
+  return word == "language";
+}
+
+bool isLanguageCode(const std::string& text) {
+  return text.size() == 3 && Generator::isIdentifier(text);
+}
+
+// Every message about a line of the configuration names the file and the line.
+[[noreturn]] void raiseLineError(const char* configPath, int32_t lineNumber,
+                                 const std::string& message) {
+  throw std::logic_error(std::string(configPath) + "(" + Generator::numberText(lineNumber) +
+                         "): " + message);
+}
+
+}  // namespace
+
+void Generator::readConfiguration(LanguageTables& tables, TemplateTexts& templates,
+                                  const char* configPath, const char* templatePath,
+                                  bool ignoreMissing) const {
+  std::ifstream stream;
+  if (!platform::openTextInput(stream, configPath)) {
+    throw std::logic_error(std::string("nyitasi hiba: ") + configPath);
+  }
+  out_ << "Feldolgozas: " << configPath << "\n";
+
+  templates[""] = readTextFile(templatePath, !ignoreMissing);
+  // Map nodes stay where they are, so the pointer survives later insertions.
+  const std::string* currentTemplate = &templates[""];
+  std::string currentCode;
+  int position = 0;  // content lines of the current section so far, at most 3
+  LanguageList languages;
+
+  std::string line;
+  int32_t lineNumber = 0;
+  PreparedLine prepared;
+  while (readTrimmedLine(stream, line, lineNumber)) {
+    if (!prepareLine(line, prepared)) continue;
+
+    if (isLanguageKeyword(prepared.firstWord)) {
+      if (!isLanguageCode(prepared.rest)) {
+        raiseLineError(configPath, lineNumber, "rossz language sor: " + prepared.text);
+      }
+      currentCode = prepared.rest;
+      toLowerCase(currentCode);
+      templates[currentCode] =
+          readTextFile(pathWithSuffix(templatePath, currentCode.c_str()).c_str(), !ignoreMissing);
+      currentTemplate = &templates[currentCode];
+      // The entry keeps the code as written; only keys and paths are folded.
+      std::string name = prepared.rest + "_nyelv";
+      PlaceholderKind kind = classifyPlaceholder(*currentTemplate, name);
+      languages.emplace_back(name, PlaceholderValue(std::string(), kind, OriginConfigured));
+      position = 0;
+      continue;
+    }
+
+    // Insert if absent throughout: across several sections of one language,
+    // the first value given for each entry wins.
+    if (position == 0) {
+      insertIfAbsent(tables[currentCode], "",
+                     PlaceholderValue(prepared.firstWord, KindFileName, OriginFileName));
+      position = 1;
+    } else if (position == 1) {
+      insertIfAbsent(tables[currentCode], "KONYVTARNEV",
+                     PlaceholderValue(prepared.text, KindDollar, OriginConfigured));
+      position = 2;
+    } else if (position == 2) {
+      std::string address = prepared.text;
+      if (address.find("://") == std::string::npos) address = "http://" + address;
+      // Printed for every section, also when an earlier section's address wins.
+      err_ << "varnok: warning: $KONYVTARURL is now '" << address << "'\r\n";
+      insertIfAbsent(tables[currentCode], "KONYVTARURL",
+                     PlaceholderValue(address, KindDollar, OriginConfigured));
+      position = 3;
+    } else {
+      char sign = prepared.firstWord[0];
+      std::string name = prepared.firstWord.substr(1);
+      if ((sign != '+' && sign != '-') || !isIdentifier(name)) {
+        raiseLineError(configPath, lineNumber, "rossz adat: '" + prepared.text + "'");
+      }
+      if (sign == '+') {
+        PlaceholderKind kind = classifyPlaceholder(*currentTemplate, name);
+        insertIfAbsent(tables[currentCode], name,
+                       PlaceholderValue(prepared.rest, kind, OriginConfigured));
+      }
+    }
+  }
+  // Pages made from the first part of a configuration would look like a
+  // success; a line that could not be read is an error, not the end.
+  if (!stream.eof()) throw std::logic_error(std::string("olvasasi hiba: ") + configPath);
+  stream.close();
+
+  // A table's own "+" line for a language entry's name keeps its value.
+  for (auto& entry : tables) {
+    for (const auto& [name, value] : languages) insertIfAbsent(entry.second, name, value);
+  }
+}

@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "test_helpers.h"
+
+namespace {
+
+PlaceholderValue fileName(const char* text) {
+  return PlaceholderValue(text, KindFileName, OriginFileName);
+}
+
+PlaceholderValue configured(const char* text, PlaceholderKind kind) {
+  return PlaceholderValue(text, kind, OriginConfigured);
+}
+
+std::string warning(const std::string& address) {
+  return "varnok: warning: $KONYVTARURL is now '" + address + "'\r\n";
+}
+
+// Reads t.cfg with the base template t.htp, whose language templates are
+// t.<code>.htp.
+class ConfigReaderTest : public TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    writeFile("t.htp", "$base\r\n");
+  }
+
+  void read(const std::string& config, bool ignoreMissing = false) {
+    writeFile("t.cfg", config);
+    tables.clear();
+    templates.clear();
+    generator.readConfiguration(tables, templates, "t.cfg", "t.htp", ignoreMissing);
+  }
+
+  std::string readError(const std::string& config, bool ignoreMissing = false) {
+    return errorOf([&] { read(config, ignoreMissing); });
+  }
+
+  LanguageTables tables;
+  TemplateTexts templates;
+};
+
+TEST_F(ConfigReaderTest, FillsTablesBySectionAndPosition) {
+  writeFile("t.htp", "<!-- $title -->\n$eng_nyelv $deu_nyelv\n");
+  writeFile("t.eng.htp", "$title <!-- $eng_nyelv --> $extra\n");
+  writeFile("t.deu.htp", "");
+  read(
+      "# The library's pages\n"
+      "\n"
+      "index.html and more words\n"
+      "Orszagos Konyvtar\n"
+      "konyvtar.example.hu\n"
+      "+title Fo oldal\n"
+      "+title Masik\n"
+      "-gone anything\n"
+      "+empty\n"
+      "+9a nine\n"
+      "+eng_nyelv English\n"
+      "Language eng\n"
+      "index.en.html\n"
+      "National Library\n"
+      "example.hu/en?from=https://x\n"
+      "+title Main\n"
+      "Language deu\n"
+      "Language eng\n"
+      "second.html\n"
+      "Second Name\n"
+      "second.example.hu\n"
+      "+title Second\n"
+      "+extra Value\n");
+
+  // The language entries are classified against the declaring language's
+  // template, and a "+" line for one keeps its value in its own table.
+  const LanguageTables expected = {
+      {"",
+       {{"", fileName("index.html")},
+        {"9a", configured("nine", KindAbsent)},
+        {"KONYVTARNEV", configured("Orszagos Konyvtar", KindDollar)},
+        {"KONYVTARURL", configured("http://konyvtar.example.hu", KindDollar)},
+        {"deu_nyelv", configured("", KindAbsent)},
+        {"empty", configured("", KindAbsent)},
+        {"eng_nyelv", configured("English", KindDollar)},
+        {"title", configured("Fo oldal", KindMarker)}}},
+      {"eng",
+       {{"", fileName("index.en.html")},
+        {"KONYVTARNEV", configured("National Library", KindDollar)},
+        {"KONYVTARURL", configured("example.hu/en?from=https://x", KindDollar)},
+        {"deu_nyelv", configured("", KindAbsent)},
+        {"eng_nyelv", configured("", KindMarker)},
+        {"extra", configured("Value", KindDollar)},
+        {"title", configured("Main", KindDollar)}}},
+  };
+  EXPECT_EQ(expected, tables);
+  const TemplateTexts expectedTemplates = {{"", "<!-- $title -->\n$eng_nyelv $deu_nyelv\n"},
+                                           {"deu", ""},
+                                           {"eng", "$title <!-- $eng_nyelv --> $extra\n"}};
+  EXPECT_EQ(expectedTemplates, templates);
+  EXPECT_EQ("Feldolgozas: t.cfg\n", out.str());
+  EXPECT_EQ(warning("http://konyvtar.example.hu") + warning("example.hu/en?from=https://x") +
+                warning("http://second.example.hu"),
+            err.str());
+}
+
+TEST_F(ConfigReaderTest, NoContentMakesNoTable) {
+  for (const char* config : {"", "\n# only a comment\n   \n\t\n"}) {
+    out.str("");
+    read(config);
+    EXPECT_EQ(LanguageTables(), tables);
+    EXPECT_EQ((TemplateTexts{{"", "$base\n"}}), templates);
+    EXPECT_EQ("Feldolgozas: t.cfg\n", out.str());
+  }
+  EXPECT_EQ("", err.str());
+}
+
+TEST_F(ConfigReaderTest, LanguagesWithoutBaseSectionOrContent) {
+  writeFile("t.eng.htp", "eng\n");
+  writeFile("t.fra.htp", "fra\n");
+  read("# first content after a Language line\nLanguage eng\nindex.html\nLanguage fra\n");
+  const PlaceholderTable expected = {{"", fileName("index.html")},
+                                     {"eng_nyelv", configured("", KindAbsent)},
+                                     {"fra_nyelv", configured("", KindAbsent)}};
+  EXPECT_EQ((LanguageTables{{"eng", expected}}), tables);
+  EXPECT_EQ((TemplateTexts{{"", "$base\n"}, {"eng", "eng\n"}, {"fra", "fra\n"}}), templates);
+}
+
+TEST_F(ConfigReaderTest, LanguageKeywordInAnyCase) {
+  writeFile("t.eng.htp", "");
+  for (const char* keyword : {"Language", "LANGUAGE", "language", "lAnGuAgE"}) {
+    read(std::string(keyword) + " eng\nindex.html\n");
+    EXPECT_EQ(1u, tables.count("eng")) << keyword;
+    EXPECT_EQ(0u, tables.count("")) << keyword;
+  }
+  read("Languages eng\n");
+  EXPECT_EQ(fileName("Languages"), tables.at("").at(""));
+}
+
+TEST_F(ConfigReaderTest, UpperCaseCodeFoldsForKeysAndPathsOnly) {
+  writeFile("t.eng.htp", "<!-- $ENG_nyelv -->\n");
+  read("Language ENG\nindex.html\n");
+  const PlaceholderTable expected = {{"", fileName("index.html")},
+                                     {"ENG_nyelv", configured("", KindMarker)}};
+  EXPECT_EQ((LanguageTables{{"eng", expected}}), tables);
+  EXPECT_EQ((TemplateTexts{{"", "$base\n"}, {"eng", "<!-- $ENG_nyelv -->\n"}}), templates);
+}
+
+TEST_F(ConfigReaderTest, FirstThreeContentLinesAreTakenByPosition) {
+  read("+x y\n-\n+\n");
+  const PlaceholderTable expected = {{"", fileName("+x")},
+                                     {"KONYVTARNEV", configured("-", KindDollar)},
+                                     {"KONYVTARURL", configured("http://+", KindDollar)}};
+  EXPECT_EQ((LanguageTables{{"", expected}}), tables);
+}
+
+TEST_F(ConfigReaderTest, AddressGetsASchemeUnlessItHasOne) {
+  struct Case {
+    const char* line;
+    const char* stored;
+  };
+  const Case cases[] = {
+      {"example.hu", "http://example.hu"},
+      {"https://example.hu", "https://example.hu"},
+      {"example.hu/?go=ftp://x", "example.hu/?go=ftp://x"},
+      {"example.hu:8080/a", "http://example.hu:8080/a"},
+      {"http:/example.hu", "http://http:/example.hu"},
+  };
+  for (const Case& c : cases) {
+    err.str("");
+    read(std::string("index.html\nName\n") + c.line + "\n");
+    EXPECT_EQ(configured(c.stored, KindDollar), tables.at("").at("KONYVTARURL")) << c.line;
+    EXPECT_EQ(warning(c.stored), err.str());
+  }
+}
+
+TEST_F(ConfigReaderTest, WhitespaceInsideAndAroundLines) {
+  // Tabs before any space are trimmed away with the line end; a tab after
+  // leading spaces makes the line skipped, even a Language line (there is no
+  // t.eng.htp to read).
+  read(
+      "\t\tindex.html\t\r\n"
+      "  \tLanguage eng\n"
+      " \t junk\n"
+      "   Name \t  with \t\t runs  \n"
+      "url\n"
+      "+v a\t \tb  c\r\n");
+  const PlaceholderTable expected = {{"", fileName("index.html")},
+                                     {"KONYVTARNEV", configured("Name with runs", KindDollar)},
+                                     {"KONYVTARURL", configured("http://url", KindDollar)},
+                                     {"v", configured("a b c", KindAbsent)}};
+  EXPECT_EQ((LanguageTables{{"", expected}}), tables);
+}
+
+TEST_F(ConfigReaderTest, Utf8LinesAreConvertedBeforeSplitting) {
+  // Each line holds three recognised UTF-8 characters, but the first word
+  // alone holds only one: it is converted because the whole line is.
+  read(
+      "k\xc3\xb6nyv.html \xc3\xa1\xc3\xa9\n"
+      "\xc3\xa1rv\xc3\xadz\n"  // two characters only: left as it is
+      "x.hu\n"
+      "+ar \xe2\x82\xac \xe2\x82\xac\xe2\x82\xac\n");
+  const PlaceholderTable expected = {{"", fileName("k\xf6nyv.html")},
+                                     {"KONYVTARNEV", configured("\xc3\xa1rv\xc3\xadz", KindDollar)},
+                                     {"KONYVTARURL", configured("http://x.hu", KindDollar)},
+                                     {"ar", configured("&#8364; &#8364;&#8364;", KindAbsent)}};
+  EXPECT_EQ((LanguageTables{{"", expected}}), tables);
+  EXPECT_EQ("t.cfg(4): rossz adat: '\xe1\xe9\xf6'",
+            readError("a\nb\nc\n\xc3\xa1\xc3\xa9\xc3\xb6\n"));
+}
+
+TEST_F(ConfigReaderTest, LineErrorsNameTheLineCountingEveryLine) {
+  writeFile("t.eng.htp", "");
+  struct Case {
+    const char* config;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"# comment\n\nLanguage en\n", "t.cfg(3): rossz language sor: Language en"},
+      {"Language engl\n", "t.cfg(1): rossz language sor: Language engl"},
+      {"Language e-g\n", "t.cfg(1): rossz language sor: Language e-g"},
+      {"Language  eng \t # note\n", "t.cfg(1): rossz language sor: Language eng # note"},
+      {"Language\n", "t.cfg(1): rossz language sor: Language"},
+      {"Language eng\nLanguage \xe9ng\n", "t.cfg(2): rossz language sor: Language \xe9ng"},
+      {"a\nb\nc\n\n# comment\n  \tskipped\nd\n", "t.cfg(7): rossz adat: 'd'"},
+      {"a\nb\nc\n+\n", "t.cfg(4): rossz adat: '+'"},
+      {"a\nb\nc\n-\n", "t.cfg(4): rossz adat: '-'"},
+      {"a\nb\nc\n+ value\n", "t.cfg(4): rossz adat: '+ value'"},
+      {"a\nb\nc\n+a-b  value\n", "t.cfg(4): rossz adat: '+a-b value'"},
+      {"a\nb\nc\n-caf\xe9\n", "t.cfg(4): rossz adat: '-caf\xe9'"},
+      {"a\nb\nc\n+ok\nLanguage eng\nd\ne\nf\ng\n", "t.cfg(9): rossz adat: 'g'"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.message, readError(c.config)) << c.config;
+}
+
+TEST_F(ConfigReaderTest, ErrorsOfFilesAndTemplates) {
+  EXPECT_EQ("nyitasi hiba: t.cfg", errorOf([&] {
+              generator.readConfiguration(tables, templates, "t.cfg", "t.htp", false);
+            }));
+  EXPECT_EQ("", out.str());  // nothing printed before the file is open
+  makeDir("dir.cfg");
+  EXPECT_EQ("nyitasi hiba: dir.cfg", errorOf([&] {
+              generator.readConfiguration(tables, templates, "dir.cfg", "t.htp", false);
+            }));
+
+  EXPECT_EQ("nyitasi hiba: t.eng.htp", readError("Language eng\n"));
+  read("Language eng\nindex.html\n", true);
+  EXPECT_EQ("", templates.at("eng"));
+  const PlaceholderTable expected = {{"", fileName("index.html")},
+                                     {"eng_nyelv", configured("", KindAbsent)}};
+  EXPECT_EQ((LanguageTables{{"eng", expected}}), tables);
+
+  out.str("");
+  std::remove("t.htp");
+  EXPECT_EQ("nyitasi hiba: t.htp", readError("index.html\n"));
+  EXPECT_EQ("Feldolgozas: t.cfg\n", out.str());
+  read("index.html\n", true);
+  EXPECT_EQ((TemplateTexts{{"", ""}}), templates);
+}
+
+TEST_F(ConfigReaderTest, ReadFailureIsAnError) {
+  // Reading this file at its start fails with an I/O error on Linux, which
+  // is a failed read of a stream that has not reached its end.
+  const char* unreadable = "/proc/self/mem";
+  if (!exists(unreadable)) GTEST_SKIP() << "no file that fails to read";
+  EXPECT_EQ(std::string("olvasasi hiba: ") + unreadable, errorOf([&] {
+              generator.readConfiguration(tables, templates, unreadable, "t.htp", false);
+            }));
+  EXPECT_EQ(std::string("Feldolgozas: ") + unreadable + "\n", out.str());
+}
+
+}  // namespace
