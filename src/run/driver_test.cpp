@@ -44,6 +44,9 @@ TEST_F(Driver, LastValueOfASettingWins) {
 }
 
 TEST_F(Driver, ErrorsEndTheRunWithStatusOne) {
+  writeFile("a.cfg", "p.html\n");
+  writeFile("a.htp", "<p>\n");
+  makeDir("www");
   DriverRun missing = runDriver({"gen", "-cfg", "a.cfg", "-htp", "a.htp", "-csp", "nincs.csp"});
   EXPECT_EQ(1, missing.status);
   EXPECT_EQ("varnok: nyitasi hiba: nincs.csp\r\n", missing.err);

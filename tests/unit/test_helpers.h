@@ -12,6 +12,12 @@
 
 #include "generator.h"
 
+// Shows a table entry readably when a comparison fails.
+inline void PrintTo(const PlaceholderValue& value, std::ostream* os) {
+  *os << "{" << testing::PrintToString(value.text) << ", kind " << value.kind << ", origin "
+      << value.origin << "}";
+}
+
 // Makes a new empty directory under the system's temporary directory, makes it
 // the current directory for the test, and removes it afterwards.
 class TempDirTest : public ::testing::Test {
