@@ -1,0 +1,243 @@
+#include "platform/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "test_helpers.h"
+
+namespace {
+
+// Paths in the cases are written with "/" between components; the tests put
+// in the separator of the platform that is built.
+std::string native(std::string path) {
+  for (char& c : path) {
+    if (c == '/') c = platform::pathSeparator();
+  }
+  return path;
+}
+
+bool onWindows() {
+  return platform::pathSeparator() == '\\';
+}
+
+PathBuffer bufferOf(const std::string& path) {
+  PathBuffer buffer;
+  path.copy(buffer.text, PathBuffer::kSize - 1);
+  return buffer;
+}
+
+enum Routine {
+  Append,
+  RemoveFileSpec,
+  FindFileName,
+  FindExtension,
+  RemoveExtension,
+  RenameExtension
+};
+
+const char* const kRoutineNames[] = {"pathAppend",          "pathRemoveFileSpec",
+                                     "pathFindFileName",    "pathFindExtension",
+                                     "pathRemoveExtension", "pathRenameExtension"};
+
+struct PathCase {
+  Routine routine;
+  std::string path;      // the buffer, or the path that is searched
+  std::string argument;  // the component or the extension
+  std::string expected;  // the result; for a result too long, the path as formed
+  bool tooLong = false;
+};
+
+std::vector<PathCase> pathCases() {
+  // Results of 259 bytes fit a PathBuffer with its terminator; 260 do not.
+  const std::string a129(129, 'a'), a255(255, 'a'), a256(256, 'a');
+  const std::string b129(129, 'b'), b130(130, 'b');
+  return {
+      {Append, "www", "eng", "www/eng"},
+      {Append, "www/eng", "index.html", "www/eng/index.html"},
+      {Append, "www/", "app.css", "www/app.css"},
+      {Append, "", "index.html", "index.html"},
+      {Append, a129, b129, a129 + "/" + b129},
+      {Append, a129, b130, a129 + "/" + b130, true},
+      {Append, a129 + "/", b129, a129 + "/" + b129},
+      {Append, a129 + "/", b130, a129 + "/" + b130, true},
+      {Append, "", std::string(259, 'c'), std::string(259, 'c')},
+      {Append, "", std::string(260, 'c'), std::string(260, 'c'), true},
+
+      {RemoveFileSpec, "www/eng/index.html", "", "www/eng"},
+      {RemoveFileSpec, "sablon.d/fulek.htp", "", "sablon.d"},
+      {RemoveFileSpec, "fulek.htp", "", ""},
+      {RemoveFileSpec, "www/eng/", "", "www/eng"},
+
+      {FindFileName, "www/eng/index.html", "", "index.html"},
+      {FindFileName, "styles.d/orbisk.csp", "", "orbisk.csp"},
+      {FindFileName, "orbisk.csp", "", "orbisk.csp"},
+
+      {FindExtension, "fulek.htp", "", ".htp"},
+      {FindExtension, "lap.tar.gz", "", ".gz"},
+      {FindExtension, "styles.d/app.csp", "", ".csp"},
+      {FindExtension, "styles.d/vak", "", ""},
+      {FindExtension, "vak", "", ""},
+
+      {RemoveExtension, "www.d/index.html", "", "www.d/index"},
+      {RemoveExtension, "lap.tar.gz", "", "lap.tar"},
+      {RemoveExtension, "www.d/vak", "", "www.d/vak"},
+
+      {RenameExtension, "styles/orbisk.csp", ".css", "styles/orbisk.css"},
+      {RenameExtension, "lap.tar.gz", ".css", "lap.tar.css"},
+      {RenameExtension, "www.d/vak", ".css", "www.d/vak.css"},
+      {RenameExtension, a255 + ".c", ".css", a255 + ".css"},
+      {RenameExtension, a256 + ".c", ".css", a256 + ".css", true},
+  };
+}
+
+// Applies the case's routine to `buffer` and returns the result: the buffer
+// for the routines that change it, the text found for the others.
+std::string apply(const PathCase& c, PathBuffer& buffer) {
+  const std::string argument = native(c.argument);
+  const char* found = nullptr;
+  switch (c.routine) {
+    case Append:
+      platform::pathAppend(buffer, argument.c_str());
+      return buffer.str();
+    case RemoveFileSpec:
+      platform::pathRemoveFileSpec(buffer);
+      return buffer.str();
+    case FindFileName:
+      found = platform::pathFindFileName(buffer.text);
+      break;
+    case FindExtension:
+      found = platform::pathFindExtension(buffer.text);
+      break;
+    case RemoveExtension:
+      platform::pathRemoveExtension(buffer);
+      return buffer.str();
+    case RenameExtension:
+      platform::pathRenameExtension(buffer, argument.c_str());
+      return buffer.str();
+  }
+  // What is found is a part of the path itself, not a copy.
+  const char* end = buffer.text + buffer.str().size();
+  EXPECT_TRUE(found >= buffer.text && found <= end) << "points outside the path";
+  return found;
+}
+
+TEST(PlatformPathTest, RoutinesOnATableOfPaths) {
+  for (const PathCase& c : pathCases()) {
+    const std::string path = native(c.path);
+    SCOPED_TRACE(std::string(kRoutineNames[c.routine]) + "(\"" + path + "\", \"" +
+                 native(c.argument) + "\")");
+    PathBuffer buffer = bufferOf(path);
+    if (c.tooLong) {
+      EXPECT_EQ("tul hosszu utvonal: " + native(c.expected), errorOf([&] { apply(c, buffer); }));
+      EXPECT_EQ(path, buffer.str()) << "a refused result must leave the buffer alone";
+    } else {
+      EXPECT_EQ(native(c.expected), apply(c, buffer));
+    }
+  }
+}
+
+class PlatformFileTest : public TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    makeDir("dir");
+    writeFile("file.txt", "content\n");
+    writeFile("dir/inner.txt", "inner\n");
+  }
+};
+
+TEST_F(PlatformFileTest, TestsForFilesAndDirectories) {
+  struct {
+    const char* path;
+    bool exists;
+    bool isDirectory;
+    bool isWritableFile;
+  } const cases[] = {
+      {"file.txt", true, false, true},      {"dir", true, true, false},
+      {"dir/inner.txt", true, false, true}, {"missing", false, false, false},
+      {"dir/missing", false, false, false}, {"missing/file.txt", false, false, false},
+  };
+  for (const auto& c : cases) {
+    const std::string path = native(c.path);
+    SCOPED_TRACE(path);
+    EXPECT_EQ(c.exists, platform::pathFileExists(path.c_str()));
+    EXPECT_EQ(c.isDirectory, platform::pathIsDirectory(path.c_str()));
+    EXPECT_EQ(c.isWritableFile, platform::isWritableFile(path.c_str()));
+  }
+}
+
+TEST_F(PlatformFileTest, MakeDirectoryReturnsThePlatformsErrorCode) {
+  // The codes of GetLastError on Windows, of errno elsewhere.
+  const int exists = onWindows() ? 183 : EEXIST;  // ERROR_ALREADY_EXISTS
+  const int noParent = onWindows() ? 3 : ENOENT;  // ERROR_PATH_NOT_FOUND
+  struct {
+    const char* path;
+    int status;
+  } const cases[] = {
+      {"new", 0}, {"dir/new", 0}, {"dir", exists}, {"file.txt", exists}, {"missing/new", noParent},
+  };
+  for (const auto& c : cases) {
+    const std::string path = native(c.path);
+    SCOPED_TRACE(path);
+    EXPECT_EQ(c.status, platform::makeDirectory(path.c_str()));
+    EXPECT_TRUE(c.status != 0 || platform::pathIsDirectory(path.c_str()));
+  }
+  EXPECT_EQ("content\n", readFile("file.txt"));
+}
+
+TEST_F(PlatformFileTest, OpenTextInputRefusesDirectoriesAndMissingFiles) {
+  for (const char* path : {"dir", "missing", "missing/file.txt"}) {
+    std::ifstream stream;
+    EXPECT_FALSE(platform::openTextInput(stream, native(path).c_str())) << path;
+  }
+  std::ifstream stream;
+  ASSERT_TRUE(platform::openTextInput(stream, native("dir/inner.txt").c_str()));
+  std::string line;
+  EXPECT_TRUE(static_cast<bool>(std::getline(stream, line)));
+  EXPECT_EQ("inner", line);
+}
+
+TEST_F(PlatformFileTest, TextStreamsWriteThePlatformsLineEndsAndReadThemBack) {
+  std::ofstream output;
+  ASSERT_TRUE(platform::openTextOutput(output, "text.txt"));
+  output << "a\nb\n";
+  output.close();
+  EXPECT_EQ(onWindows() ? "a\r\nb\r\n" : "a\nb\n", readFile("text.txt"));
+
+  std::ifstream input;
+  ASSERT_TRUE(platform::openTextInput(input, "text.txt"));
+  std::ostringstream read;
+  read << input.rdbuf();
+  EXPECT_EQ("a\nb\n", read.str());
+
+  std::ofstream nowhere;
+  EXPECT_FALSE(platform::openTextOutput(nowhere, native("missing/text.txt").c_str()));
+}
+
+TEST_F(PlatformFileTest, ReplaceFileRenamesOverTheOldFile) {
+  writeFile("new.tmp", "new\n");
+  ASSERT_TRUE(platform::replaceFile("new.tmp", "file.txt"));
+  EXPECT_EQ("new\n", readFile("file.txt"));
+  EXPECT_FALSE(exists("new.tmp"));
+
+  EXPECT_FALSE(platform::replaceFile("missing.tmp", "file.txt"));
+  EXPECT_EQ("new\n", readFile("file.txt"));
+}
+
+TEST_F(PlatformFileTest, CopyPermissionsAndRemoveFile) {
+  writeFile("copy.txt", "copy\n");
+  EXPECT_TRUE(platform::copyPermissions("file.txt", "copy.txt"));
+  EXPECT_TRUE(platform::isWritableFile("copy.txt"));
+  EXPECT_FALSE(platform::copyPermissions("missing", "copy.txt"));
+
+  EXPECT_TRUE(platform::removeFile("copy.txt"));
+  EXPECT_FALSE(exists("copy.txt"));
+  EXPECT_FALSE(platform::removeFile("copy.txt"));
+}
+
+}  // namespace
