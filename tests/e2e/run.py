@@ -23,6 +23,8 @@ REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 OLD_TIME = 1_000_000_000  # 2001-09-09: a time stamp that no run of today writes
 # The name under which the binary starts, as the program sees it in argv[0].
 PROGRAM_NAME = "./varnok"
+# The drive under which Wine shows the Unix file system to a program.
+WINE_ROOT_DRIVE = "Z:"
 
 
 def as_bytes(text):
@@ -34,12 +36,24 @@ def as_bytes(text):
 class Platform:
     """How the bytes that the program shows differ by platform."""
 
-    def __init__(self, name):
+    def __init__(self, name, command):
         self.name = name
         self.separator = "\\" if name == "windows" else "/"
+        self.program = self.program_name(command)
+
+    def program_name(self, command):
+        """argv[0] as the program sees it. Started through Wine (an emulator
+        word before the .exe), a Windows program gets the Windows path of its
+        file, whatever argv[0] it was given: the absolute Unix path on Wine's
+        root drive, with "\\" separators."""
+        if self.name == "windows" and len(command) > 1:
+            for word in command[1:]:
+                if word.lower().endswith(".exe"):
+                    return WINE_ROOT_DRIVE + word.replace("/", "\\")
+        return PROGRAM_NAME
 
     def console(self, text):
-        text = text.replace("{/}", self.separator).replace("{prog}", PROGRAM_NAME)
+        text = text.replace("{/}", self.separator).replace("{prog}", self.program)
         return as_bytes(self.text_stream(text))
 
     def file(self, text):
@@ -121,8 +135,12 @@ class Case:
             elif not os.path.isfile(full):
                 self.failures.append("%s was not written" % path)
             else:
+                # A file that the case gives and expects with the same content
+                # is one the program must leave alone: its bytes stay as given.
+                given = self.spec.get("files", {}).get(path)
+                expected = as_bytes(content) if content == given else platform.file(content)
                 with open(full, "rb") as f:
-                    self.check("file " + path, platform.file(content), f.read())
+                    self.check("file " + path, expected, f.read())
 
     def rerun(self, command, root, platform):
         again = self.spec["rerun"]
@@ -159,7 +177,13 @@ def main():
     command = shlex.split(options.command)
     if len(command) == 1:
         command = [os.path.abspath(command[0])]
-    platform = Platform(options.platform)
+    elif options.platform == "windows":
+        # The cases run in directories of their own: the program behind the
+        # emulator must be found from there.
+        command = command[:1] + [
+            os.path.abspath(word) if word.lower().endswith(".exe") else word for word in command[1:]
+        ]
+    platform = Platform(options.platform, command)
 
     passed = failed = skipped = 0
     for source in options.cases:
