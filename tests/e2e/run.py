@@ -66,6 +66,8 @@ class Platform:
 
 
 def describe(data):
+    if isinstance(data, int):
+        return repr(data)
     return repr(data) if len(data) < 2000 else repr(data[:2000]) + "..."
 
 
@@ -144,7 +146,12 @@ class Case:
 
     def rerun(self, command, root, platform):
         again = self.spec["rerun"]
-        untouched = again.get("untouched", [])
+        untouched = []
+        for path in again.get("untouched", []):
+            if os.path.isfile(os.path.join(root, path)):
+                untouched.append(path)
+            else:
+                self.failures.append("second run: %s is missing before it" % path)
         for path in untouched:
             os.utime(os.path.join(root, path), (OLD_TIME, OLD_TIME))
         self.check_run("second run: ", self.launch(command, root), again, platform)
