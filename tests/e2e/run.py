@@ -12,6 +12,7 @@ under an emulator. The case format is described in tests/e2e/README.md.
 import argparse
 import json
 import os
+import re
 import shlex
 import shutil
 import signal
@@ -53,8 +54,15 @@ class Platform:
         return PROGRAM_NAME
 
     def console(self, text):
+        if self.name == "windows":
+            # PathAppendA drops a leading "." component from the path it forms.
+            text = re.sub(r"(?<!\S)\.\{/\}", "", text)
         text = text.replace("{/}", self.separator).replace("{prog}", self.program)
         return as_bytes(self.text_stream(text))
+
+    def argument(self, text):
+        """An argument as the user types it: "{/}" is the separator there."""
+        return text.replace("{/}", self.separator)
 
     def file(self, text):
         return as_bytes(self.text_stream(text))
@@ -96,8 +104,8 @@ class Case:
             with open(full, "wb") as f:
                 f.write(as_bytes(content))
 
-    def launch(self, command, root):
-        args = list(self.spec.get("args", []))
+    def launch(self, command, root, platform):
+        args = [platform.argument(arg) for arg in self.spec.get("args", [])]
         limit = self.spec.get("fsize_limit")
 
         def limit_file_size():
@@ -154,7 +162,7 @@ class Case:
                 self.failures.append("second run: %s is missing before it" % path)
         for path in untouched:
             os.utime(os.path.join(root, path), (OLD_TIME, OLD_TIME))
-        self.check_run("second run: ", self.launch(command, root), again, platform)
+        self.check_run("second run: ", self.launch(command, root, platform), again, platform)
         for path in untouched:
             if int(os.stat(os.path.join(root, path)).st_mtime) != OLD_TIME:
                 self.failures.append("second run: %s was written again" % path)
@@ -164,7 +172,7 @@ class Case:
         root = tempfile.mkdtemp(prefix="varnok-e2e-")
         try:
             self.prepare(root)
-            self.check_run("", self.launch(command, root), self.spec, platform)
+            self.check_run("", self.launch(command, root, platform), self.spec, platform)
             self.check_files(root, platform)
             if "rerun" in self.spec:
                 self.rerun(command, root, platform)
