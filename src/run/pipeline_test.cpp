@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "generator.h"
@@ -14,6 +15,10 @@ std::string joined(const std::string& a, const std::string& b) {
 
 class Pipeline : public TempDirTest {
  protected:
+  // The page as the program reads it back, whatever line ends the platform
+  // wrote.
+  std::string pageAt(const char* path) { return generator.readTextFile(path, true); }
+
   // Tables of the base language and eng, each with its own file name and a
   // $cim placeholder, and their templates.
   void SetUp() override {
@@ -35,8 +40,8 @@ class Pipeline : public TempDirTest {
 TEST_F(Pipeline, WritesOnePagePerLanguageUnderOneFileName) {
   makeDir("www");
   generator.writePages(tables, "www", "index.html", templates);
-  EXPECT_EQ("<p>cim </p>\n", readFile("www/index.html"));
-  EXPECT_EQ("<p>cim eng</p>\n", readFile("www/eng/index.html"));
+  EXPECT_EQ("<p>cim </p>\n", pageAt("www/index.html"));
+  EXPECT_EQ("<p>cim eng</p>\n", pageAt("www/eng/index.html"));
   EXPECT_FALSE(exists("www/eng.html"));
   EXPECT_EQ("<p>$cim</p>\n", templates["eng"]) << "the stored template is not changed";
   EXPECT_EQ(" + " + joined("www", "index.html") + " OK\r\n + " +
@@ -48,7 +53,7 @@ TEST_F(Pipeline, LanguageDirectoryThatCannotBeMade) {
   writeFile("www/eng", "a file in the way");
   EXPECT_EQ("dir. letrehozas hiba: " + joined("www", "eng"),
             errorOf([&] { generator.writePages(tables, "www", "index.html", templates); }));
-  EXPECT_EQ("<p>cim </p>\n", readFile("www/index.html")) << "the base page stays written";
+  EXPECT_EQ("<p>cim </p>\n", pageAt("www/index.html")) << "the base page stays written";
   EXPECT_EQ("dir. letrehozas hiba: " + joined("nincs", "eng"), errorOf([&] {
               generator.writePages({{"eng", tables["eng"]}}, "nincs", "index.html", templates);
             }));
@@ -61,10 +66,10 @@ TEST_F(Pipeline, TemplateDirectoryIsTheTemplatesOwn) {
   writeFile("ful.info.def.txt", "local info");
   writeFile("p.cfg", "index.html\nKonyvtar\nkonyvtar.hu\n+info\n");
   makeDir("www");
-  generator.generateVariant("p.cfg", "tpl/p.htp", "www", false);
-  EXPECT_EQ("tpl info\n|Konyvtar\n", readFile("www/index.html"));
+  generator.generateVariant("p.cfg", joined("tpl", "p.htp").c_str(), "www", false);
+  EXPECT_EQ("tpl info\n|Konyvtar\n", pageAt("www/index.html"));
   generator.generateVariant("p.cfg", "p.htp", "www", false);
-  EXPECT_EQ("local info\n|Konyvtar\n", readFile("www/index.html"));
+  EXPECT_EQ("local info\n|Konyvtar\n", pageAt("www/index.html"));
 }
 
 TEST_F(Pipeline, ConfigurationWithoutContentMakesNoPage) {
@@ -76,4 +81,26 @@ TEST_F(Pipeline, ConfigurationWithoutContentMakesNoPage) {
   EXPECT_EQ("Feldolgozas: p.cfg\n", out.str());
   EXPECT_EQ("varnok: warning: file p.cfg makes no page\r\n", err.str());
   EXPECT_FALSE(exists("www/eng"));
+}
+
+TEST_F(Pipeline, ConsoleLinesComeInTheOrderOfTheSteps) {
+  writeFile("p.cfg", "index.html\nK\nk.hu\n+a\n+b\n");
+  writeFile("tpl/p.htp", "<!-- $a --><!-- $b -->\n");
+  writeFile("tpl/ful.b.def.txt", "\xc3\xa1rv\xc3\xadzt\xc5\xb1r\xc5\x91\n");
+  makeDir("www");
+  std::ostringstream console;
+  Generator sharing(console, console);
+  sharing.generateVariant("p.cfg", joined("tpl", "p.htp").c_str(), "www", false);
+  EXPECT_EQ(
+      "Feldolgozas: p.cfg\n"
+      "varnok: warning: $KONYVTARURL is now 'http://k.hu'\r\n"
+      "varnok: warning: file " +
+          joined("tpl", "ful.a.def.txt") +
+          " not found\r\n"
+          "varnok: notice: file " +
+          joined("tpl", "ful.b.def.txt") +
+          " has utf8 encoding\r\n"
+          " + " +
+          joined("www", "index.html") + " OK\r\n",
+      console.str());
 }
