@@ -104,7 +104,8 @@ class Generator {
   // --- Template expansion (src/template/expansion.cpp) ---
 
   // Turns `pageText`, a copy of a language's template, into the page text in
-  // place, with the entries of `table`.
+  // place, with the entries of `table`. Raises "tul mely beagyazas: " + name
+  // when values re-create blocks without end (limits in template/expansion.h).
   static void expandTemplate(const PlaceholderTable& table, std::string& pageText);
 
   // --- Text-file placeholders (src/template/text_file_placeholders.cpp) ---
