@@ -17,7 +17,7 @@ class RuleCompletion : public TempDirTest {
     if (stylesheet) writeFile("www/s.css", stylesheet);
     makeDir("www");
     generator.completeStylesheet("s.csp", "www/s.css");
-    return exists("www/s.css") ? readFile("www/s.css") : "<none>";
+    return exists("www/s.css") ? readText("www/s.css") : "<none>";
   }
 };
 

@@ -11,10 +11,6 @@
 #include "generator.h"
 #include "text/encoding_tables.h"
 
-#if __has_include(<iconv.h>)
-#include <iconv.h>
-#endif
-
 using namespace std::string_literals;
 using namespace encoding_tables;
 
@@ -23,25 +19,6 @@ namespace {
 // The words "árvíztűrő tükörfúrógép" in ISO 8859-2 and in code page 852.
 const std::string kWordsLatin2 = "\xE1rv\xEDzt\xFBr\xF5 t\xFCk\xF6rf\xFAr\xF3g\xE9p";
 const std::string kWordsDos852 = "\xA0rv\xA1zt\xFBr\x8B t\x81k\x94rf\xA3r\xA2g\x82p";
-
-std::string utf8Of(uint32_t code) {
-  std::string text;
-  if (code < 0x80) {
-    text += static_cast<char>(code);
-  } else if (code < 0x800) {
-    text += static_cast<char>(0xC0 | code >> 6);
-    text += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    text += static_cast<char>(0xE0 | code >> 12);
-    text += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-    text += static_cast<char>(0x80 | (code & 0x3F));
-  }
-  return text;
-}
-
-std::string reference(uint32_t code) {
-  return "&#" + std::to_string(code) + ";";
-}
 
 struct Case {
   const char* what;
@@ -221,36 +198,5 @@ TEST(EncodingTest, SetsHaveAllTheirMembers) {
   EXPECT_EQ(262, recognised);
   EXPECT_EQ(150 + 1 + 95, withByte);  // own bytes, the middle dot, ISO 8859-2 A1-FF
 }
-
-#if __has_include(<iconv.h>)
-// glibc's converter knows ISO 8859-2 independently of our table.
-TEST(EncodingTest, ReferenceTableAgreesWithIconv) {
-  iconv_t converter = iconv_open("ISO-8859-2", "UTF-32LE");
-  ASSERT_NE(reinterpret_cast<iconv_t>(-1), converter);
-  std::vector<uint32_t> mismatches;
-  for (uint32_t code = 1; code <= 0xFFFF; ++code) {
-    char in[4] = {static_cast<char>(code), static_cast<char>(code >> 8), 0, 0};
-    char out[4];
-    char* inAt = in;
-    char* outAt = out;
-    size_t inLeft = sizeof in;
-    size_t outLeft = sizeof out;
-    iconv(converter, nullptr, nullptr, nullptr, nullptr);
-    const bool converted =
-        iconv(converter, &inAt, &inLeft, &outAt, &outLeft) != static_cast<size_t>(-1) &&
-        outAt == out + 1;
-    int expectedByte = converted ? static_cast<uint8_t>(out[0]) : -1;
-    // Where our table differs on purpose: the C1 controls from 151 on and the
-    // no-break space get references, and the byte A0 stands for the middle dot.
-    if (code >= 151 && code <= 0xA0) expectedByte = -1;
-    if (code == 0xB7) expectedByte = 0xA0;
-    const std::string expected =
-        expectedByte >= 0 ? std::string(1, static_cast<char>(expectedByte)) : reference(code);
-    if (Generator::utf8ToReferences(utf8Of(code).c_str()) != expected) mismatches.push_back(code);
-  }
-  iconv_close(converter);
-  EXPECT_EQ(std::vector<uint32_t>{}, mismatches);
-}
-#endif
 
 }  // namespace

@@ -62,7 +62,7 @@ TEST(ReadTrimmedLine, CountsDeliveredLinesOnly) {
 
 TEST_F(TextFiles, WritesOnlyWhatChanged) {
   generator.writeIfChanged("p.html", "a\nb\n");
-  EXPECT_EQ("a\nb\n", readFile("p.html"));
+  EXPECT_EQ("a\nb\n", readText("p.html"));
   generator.writeIfChanged("p.html", "a\nb\n");
   writeFile("q.html", "a  \r\nb");
   generator.writeIfChanged("q.html", "a\nb\n");
@@ -79,7 +79,7 @@ TEST_F(TextFiles, ContentThatNeverReadsBackIsWrittenEveryTime) {
     generator.writeIfChanged("p.html", content);
     generator.writeIfChanged("p.html", content);
     EXPECT_EQ(" + p.html OK\r\n + p.html OK\r\n", out.str()) << testing::PrintToString(content);
-    EXPECT_EQ(content, readFile("p.html"));
+    EXPECT_EQ(content, readText("p.html"));
   }
 }
 
@@ -94,7 +94,7 @@ TEST_F(TextFiles, WriteFailuresLeaveTheOldFile) {
 TEST_F(TextFiles, ReplacementKeepsNoTemporaryFile) {
   writeFile("p.html", "old\n");
   generator.writeIfChanged("p.html", "new\n");
-  EXPECT_EQ("new\n", readFile("p.html"));
+  EXPECT_EQ("new\n", readText("p.html"));
   EXPECT_FALSE(exists("p.html.varnok-tmp"));
 }
 

@@ -45,6 +45,14 @@ std::string TempDirTest::readFile(const std::string& path) {
   return bytes.str();
 }
 
+std::string TempDirTest::readText(const std::string& path) {
+  std::ifstream file(path);
+  EXPECT_TRUE(file.is_open()) << "missing " << path;
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
 bool TempDirTest::exists(const std::string& path) {
   return fs::exists(path);
 }

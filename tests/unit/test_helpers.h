@@ -30,6 +30,9 @@ class TempDirTest : public ::testing::Test {
   static void writeFile(const std::string& path, const std::string& content);
   // Reads the bytes of `path` (binary mode); fails the test when missing.
   static std::string readFile(const std::string& path);
+  // Reads `path` as a text stream of the platform, so what the program wrote
+  // through its text streams reads back with line feeds on every platform.
+  static std::string readText(const std::string& path);
   static bool exists(const std::string& path);
   static void makeDir(const std::string& path);
 
