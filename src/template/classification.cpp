@@ -37,9 +37,14 @@ void Generator::collectDollarNames(const std::string& templateText, NameSet& nam
       // A block's markers name the block, so $menu_begin stands for menu. A
       // candidate of only "_begin" becomes the empty name, which always finds
       // the file-name entry and so adds nothing later.
-      replaceAll(candidate, "_begin", "");
-      replaceAll(candidate, "_end", "");
-      if (classifyPlaceholder(templateText, candidate) != KindAbsent) names.insert(candidate);
+      bool shortened = replaceAll(candidate, "_begin", "");
+      shortened = replaceAll(candidate, "_end", "") || shortened;
+      // A candidate taken as it stands has its dollar form right here, so
+      // only a shortened one needs the search through the template.
+      if (!shortened || (names.count(candidate) == 0 &&
+                         classifyPlaceholder(templateText, candidate) != KindAbsent)) {
+        names.insert(candidate);
+      }
     }
     if (stop == std::string::npos) return;
     // Going on at the byte that ended the name lets $a$b yield both names.
