@@ -9,10 +9,6 @@
 #include "platform/platform.h"
 #include "text/string_utils.h"
 
-#ifndef VARNOK_VERSION
-#define VARNOK_VERSION "unknown"
-#endif
-
 namespace {
 
 struct Settings {

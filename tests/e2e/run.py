@@ -80,9 +80,9 @@ def describe(data):
 
 
 class Case:
-    def __init__(self, spec, source):
-        self.spec = spec
-        self.name = spec["name"]
+    def __init__(self, data, source):
+        self.data = data
+        self.name = data["name"]
         self.source = source
         self.failures = []
 
@@ -94,19 +94,19 @@ class Case:
             )
 
     def prepare(self, root):
-        if "tree" in self.spec:
-            shutil.copytree(os.path.join(REPO, self.spec["tree"]), root, dirs_exist_ok=True)
-        for directory in self.spec.get("dirs", []):
+        if "tree" in self.data:
+            shutil.copytree(os.path.join(REPO, self.data["tree"]), root, dirs_exist_ok=True)
+        for directory in self.data.get("dirs", []):
             os.makedirs(os.path.join(root, directory), exist_ok=True)
-        for path, content in self.spec.get("files", {}).items():
+        for path, content in self.data.get("files", {}).items():
             full = os.path.join(root, path)
             os.makedirs(os.path.dirname(full), exist_ok=True)
             with open(full, "wb") as f:
                 f.write(as_bytes(content))
 
     def launch(self, command, root, platform):
-        args = [platform.argument(arg) for arg in self.spec.get("args", [])]
-        limit = self.spec.get("fsize_limit")
+        args = [platform.argument(arg) for arg in self.data.get("args", [])]
+        limit = self.data.get("fsize_limit")
 
         def limit_file_size():
             import resource
@@ -123,7 +123,7 @@ class Case:
         return subprocess.run(
             argv,
             executable=executable,
-            cwd=os.path.join(root, self.spec.get("cwd", ".")),
+            cwd=os.path.join(root, self.data.get("cwd", ".")),
             stdin=subprocess.DEVNULL,
             stdout=subprocess.PIPE,
             stderr=subprocess.PIPE,
@@ -137,7 +137,7 @@ class Case:
         self.check(label + "stderr", platform.console(expect.get("stderr", "")), result.stderr)
 
     def check_files(self, root, platform):
-        for path, content in self.spec.get("expect", {}).items():
+        for path, content in self.data.get("expect", {}).items():
             full = os.path.join(root, path)
             if content is None:
                 if os.path.lexists(full):
@@ -147,13 +147,13 @@ class Case:
             else:
                 # A file that the case gives and expects with the same content
                 # is one the program must leave alone: its bytes stay as given.
-                given = self.spec.get("files", {}).get(path)
+                given = self.data.get("files", {}).get(path)
                 expected = as_bytes(content) if content == given else platform.file(content)
                 with open(full, "rb") as f:
                     self.check("file " + path, expected, f.read())
 
     def rerun(self, command, root, platform):
-        again = self.spec["rerun"]
+        again = self.data["rerun"]
         untouched = []
         for path in again.get("untouched", []):
             if os.path.isfile(os.path.join(root, path)):
@@ -172,9 +172,9 @@ class Case:
         root = tempfile.mkdtemp(prefix="varnok-e2e-")
         try:
             self.prepare(root)
-            self.check_run("", self.launch(command, root, platform), self.spec, platform)
+            self.check_run("", self.launch(command, root, platform), self.data, platform)
             self.check_files(root, platform)
-            if "rerun" in self.spec:
+            if "rerun" in self.data:
                 self.rerun(command, root, platform)
         except subprocess.TimeoutExpired:
             self.failures.append("timed out")
@@ -203,10 +203,10 @@ def main():
     passed = failed = skipped = 0
     for source in options.cases:
         with open(source, encoding="utf-8") as f:
-            specs = json.load(f)
-        for spec in specs:
-            case = Case(spec, source)
-            if options.platform not in spec.get("platforms", ["posix", "windows"]):
+            cases_data = json.load(f)
+        for data in cases_data:
+            case = Case(data, source)
+            if options.platform not in data.get("platforms", ["posix", "windows"]):
                 skipped += 1
                 continue
             if case.run(command, platform):
