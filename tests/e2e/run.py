@@ -104,7 +104,7 @@ class Case:
             with open(full, "wb") as f:
                 f.write(as_bytes(content))
 
-    def launch(self, command, root, platform):
+    def launch(self, command, root, platform, merged=False):
         args = [platform.argument(arg) for arg in self.data.get("args", [])]
         limit = self.data.get("fsize_limit")
 
@@ -126,13 +126,17 @@ class Case:
             cwd=os.path.join(root, self.data.get("cwd", ".")),
             stdin=subprocess.DEVNULL,
             stdout=subprocess.PIPE,
-            stderr=subprocess.PIPE,
+            # Both streams into one pipe show the order in which lines appear.
+            stderr=subprocess.STDOUT if merged else subprocess.PIPE,
             timeout=120,
             preexec_fn=limit_file_size if limit is not None else None,
         )
 
     def check_run(self, label, result, expect, platform):
         self.check(label + "exit status", expect.get("status", 0), result.returncode)
+        if "console" in expect:
+            self.check(label + "console", platform.console(expect["console"]), result.stdout)
+            return
         self.check(label + "stdout", platform.console(expect.get("stdout", "")), result.stdout)
         self.check(label + "stderr", platform.console(expect.get("stderr", "")), result.stderr)
 
@@ -162,7 +166,8 @@ class Case:
                 self.failures.append("second run: %s is missing before it" % path)
         for path in untouched:
             os.utime(os.path.join(root, path), (OLD_TIME, OLD_TIME))
-        self.check_run("second run: ", self.launch(command, root, platform), again, platform)
+        result = self.launch(command, root, platform, merged="console" in again)
+        self.check_run("second run: ", result, again, platform)
         for path in untouched:
             if int(os.stat(os.path.join(root, path)).st_mtime) != OLD_TIME:
                 self.failures.append("second run: %s was written again" % path)
@@ -172,7 +177,8 @@ class Case:
         root = tempfile.mkdtemp(prefix="varnok-e2e-")
         try:
             self.prepare(root)
-            self.check_run("", self.launch(command, root, platform), self.data, platform)
+            result = self.launch(command, root, platform, merged="console" in self.data)
+            self.check_run("", result, self.data, platform)
             self.check_files(root, platform)
             if "rerun" in self.data:
                 self.rerun(command, root, platform)
