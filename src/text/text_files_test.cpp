@@ -107,6 +107,20 @@ TEST_F(TextFiles, ReplacedFileKeepsItsPermissions) {
   EXPECT_EQ(before, fs::status("p.html").permissions());
 }
 
+TEST_F(TextFiles, ReadOnlyFileStaysUntouched) {
+  namespace fs = std::filesystem;
+  writeFile("p.html", "old\n");
+  fs::permissions("p.html",
+                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  // The superuser may write any file; then there is nothing to show here.
+  if (platform::isWritableFile("p.html")) GTEST_SKIP() << "this user may write read-only files";
+  EXPECT_EQ("nem irhato p.html", errorOf([&] { generator.writeIfChanged("p.html", "new\n"); }));
+  EXPECT_EQ("old\n", readFile("p.html"));
+  EXPECT_FALSE(exists("p.html.varnok-tmp"));
+  fs::permissions("p.html", fs::perms::owner_write, fs::perm_options::add);
+}
+
 TEST_F(TextFiles, CreateDirectoryStatus) {
   EXPECT_EQ(0, createDirectory("eng"));
   EXPECT_TRUE(platform::pathIsDirectory("eng"));
