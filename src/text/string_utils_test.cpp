@@ -20,6 +20,21 @@ std::string replaced(std::string text, const char* from, const char* to, bool ex
   return text;
 }
 
+std::string trimmedLeft(std::string text, const char* set) {
+  trimLeft(text, set);
+  return text;
+}
+
+std::string trimmedRight(std::string text, const char* set) {
+  trimRight(text, set);
+  return text;
+}
+
+std::string lowered(std::string text) {
+  toLowerCase(text);
+  return text;
+}
+
 }  // namespace
 
 TEST(SplitString, FieldsAtSeparators) {
@@ -80,30 +95,16 @@ TEST(Trim, BothEndsBySet) {
   text = "\t a \n";
   EXPECT_EQ("a", trim(text));
 
-  text = "abc";
-  trimRight(text, "c");
-  EXPECT_EQ("ab", text);
-  text = "ccc";
-  trimRight(text, "c");
-  EXPECT_EQ("", text);
-  text = "--cfg-";
-  trimLeft(text, "-");
-  EXPECT_EQ("cfg-", text);
-  text = "---";
-  trimLeft(text, "-");
-  EXPECT_EQ("", text);
+  EXPECT_EQ("ab", trimmedRight("abc", "c"));
+  EXPECT_EQ("", trimmedRight("ccc", "c"));
+  EXPECT_EQ("cfg-", trimmedLeft("--cfg-", "-"));
+  EXPECT_EQ("", trimmedLeft("---", "-"));
 }
 
 TEST(ToLowerCase, AsciiLettersOnly) {
-  std::string text = "ENG";
-  toLowerCase(text);
-  EXPECT_EQ("eng", text);
-  text = "-CFG_9";
-  toLowerCase(text);
-  EXPECT_EQ("-cfg_9", text);
-  text = "\xC1RV\xCDZ";  // ÁRVÍZ in ISO 8859-2: the accented capitals stay
-  toLowerCase(text);
-  EXPECT_EQ("\xC1rv\xCDz", text);
+  EXPECT_EQ("eng", lowered("ENG"));
+  EXPECT_EQ("-cfg_9", lowered("-CFG_9"));
+  EXPECT_EQ("\xC1rv\xCDz", lowered("\xC1RV\xCDZ"));  // ÁRVÍZ in ISO 8859-2: accented capitals stay
 }
 
 TEST(IsIdentifier, LettersDigitsUnderscore) {
