@@ -78,14 +78,38 @@ bool openTextOutput(std::ofstream& stream, const char* path);
 // True when `path` names an existing file that this process may write.
 bool isWritableFile(const char* path);
 
+// The routines below take paths of any length: they are not built in a
+// PathBuffer (a temporary file beside a page of 259 bytes may be longer).
+
+// What stands at a path, the path itself looked at (a link is not followed).
+enum EntryType {
+  EntryMissing,      // nothing, or a parent that is no directory
+  EntryRegularFile,  // a plain file
+  EntryOther,        // a directory, a link, a device, or what cannot be looked at
+};
+EntryType entryTypeOf(const std::string& path);
+
+// The file that writing `path` replaces, in `target`: `path` itself, or the
+// file that a symbolic link at `path` finally names. False when `path` is a
+// link that names nothing (a dangling link).
+bool resolveLink(const char* path, std::string& target);
+
+// The path of the file `name` in the directory of the file `path`.
+std::string pathBeside(const std::string& path, const char* name);
+
+// Creates the file `path`, which must not exist yet, writes `content` to it as
+// a text stream of the platform would and closes it. False when any step
+// failed; a file it created may then be left, incomplete.
+bool writeNewFile(const std::string& path, const std::string& content);
+
 // Gives `target` the permission bits of `source`. False on failure.
-bool copyPermissions(const char* source, const char* target);
+bool copyPermissions(const std::string& source, const std::string& target);
 
 // Replaces `target` by `source` in one step (a rename over the old file).
 // False on failure; both files are then as they were.
-bool replaceFile(const char* source, const char* target);
+bool replaceFile(const std::string& source, const std::string& target);
 
 // Removes the file at `path`. False on failure.
-bool removeFile(const char* path);
+bool removeFile(const std::string& path);
 
 }  // namespace platform

@@ -5,9 +5,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,18 +105,64 @@ bool isWritableFile(const char* path) {
   return pathFileExists(path) && !pathIsDirectory(path) && ::access(path, W_OK) == 0;
 }
 
-bool copyPermissions(const char* source, const char* target) {
+EntryType entryTypeOf(const std::string& path) {
   struct stat info;
-  if (::stat(source, &info) != 0) return false;
-  return ::chmod(target, info.st_mode & 07777) == 0;
+  if (::lstat(path.c_str(), &info) != 0) {
+    return errno == ENOENT || errno == ENOTDIR ? EntryMissing : EntryOther;
+  }
+  return S_ISREG(info.st_mode) ? EntryRegularFile : EntryOther;
 }
 
-bool replaceFile(const char* source, const char* target) {
-  return std::rename(source, target) == 0;
+bool resolveLink(const char* path, std::string& target) {
+  struct stat info;
+  if (::lstat(path, &info) != 0 || !S_ISLNK(info.st_mode)) {
+    target = path;
+    return true;
+  }
+  // The whole chain of links is followed; a dangling one has no real path.
+  char* real = ::realpath(path, nullptr);
+  if (!real) return false;
+  target = real;
+  std::free(real);
+  return true;
 }
 
-bool removeFile(const char* path) {
-  return std::remove(path) == 0;
+std::string pathBeside(const std::string& path, const char* name) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return name;
+  return path.substr(0, slash + 1) + name;
+}
+
+bool writeNewFile(const std::string& path, const std::string& content) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  const char* at = content.data();
+  std::size_t left = content.size();
+  while (left > 0) {
+    ssize_t written = ::write(fd, at, left);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      ::close(fd);
+      return false;
+    }
+    at += written;
+    left -= static_cast<std::size_t>(written);
+  }
+  return ::close(fd) == 0;
+}
+
+bool copyPermissions(const std::string& source, const std::string& target) {
+  struct stat info;
+  if (::stat(source.c_str(), &info) != 0) return false;
+  return ::chmod(target.c_str(), info.st_mode & 07777) == 0;
+}
+
+bool replaceFile(const std::string& source, const std::string& target) {
+  return std::rename(source.c_str(), target.c_str()) == 0;
+}
+
+bool removeFile(const std::string& path) {
+  return ::unlink(path.c_str()) == 0;
 }
 
 }  // namespace platform

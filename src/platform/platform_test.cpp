@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -238,6 +239,92 @@ TEST_F(PlatformFileTest, CopyPermissionsAndRemoveFile) {
   EXPECT_TRUE(platform::removeFile("copy.txt"));
   EXPECT_FALSE(exists("copy.txt"));
   EXPECT_FALSE(platform::removeFile("copy.txt"));
+}
+
+TEST_F(PlatformFileTest, EntryTypesDoNotFollowLinks) {
+  struct {
+    const char* path;
+    platform::EntryType type;
+  } const cases[] = {
+      {"file.txt", platform::EntryRegularFile},
+      {"dir/inner.txt", platform::EntryRegularFile},
+      {"dir", platform::EntryOther},
+      {"missing", platform::EntryMissing},
+      {"missing/file.txt", platform::EntryMissing},
+      {"file.txt/below", platform::EntryMissing},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.type, platform::entryTypeOf(native(c.path))) << c.path;
+  }
+  std::error_code noLinks;
+  std::filesystem::create_symlink("file.txt", "link", noLinks);
+  if (noLinks) return;
+  EXPECT_EQ(platform::EntryOther, platform::entryTypeOf("link"));
+}
+
+TEST_F(PlatformFileTest, ResolveLinkNamesTheFileBehindALink) {
+  std::string target;
+  ASSERT_TRUE(platform::resolveLink("file.txt", target));
+  EXPECT_EQ("file.txt", target);
+  ASSERT_TRUE(platform::resolveLink("missing", target));
+  EXPECT_EQ("missing", target) << "a new file is written at its own path";
+  std::error_code noLinks;
+  std::filesystem::create_symlink(native("dir/inner.txt"), "link", noLinks);
+  if (noLinks) GTEST_SKIP() << "no symbolic links here: " << noLinks.message();
+  std::filesystem::create_symlink("link", "chain");
+  std::filesystem::create_symlink("nowhere", "dangling");
+  const std::string inner = std::filesystem::canonical(native("dir/inner.txt")).string();
+  ASSERT_TRUE(platform::resolveLink("chain", target));
+  EXPECT_EQ(inner, target);
+  EXPECT_FALSE(platform::resolveLink("dangling", target));
+}
+
+TEST(PlatformPathTest, PathBesideTakesTheFilesDirectory) {
+  struct {
+    const char* path;
+    const char* beside;
+  } const cases[] = {
+      {"index.html", ".varnok-tmp"},
+      {"www/index.html", "www/.varnok-tmp"},
+      {"www/eng/index.html", "www/eng/.varnok-tmp"},
+      {"/index.html", "/.varnok-tmp"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(native(c.beside), platform::pathBeside(native(c.path), ".varnok-tmp")) << c.path;
+  }
+  // Longer than a PathBuffer holds: the result is not bounded by one.
+  const std::string deep = std::string(300, 'd') + "/p.html";
+  EXPECT_EQ(native(std::string(300, 'd') + "/.varnok-tmp"),
+            platform::pathBeside(native(deep), ".varnok-tmp"));
+}
+
+TEST_F(PlatformFileTest, WriteNewFileWritesTextAndRefusesAnExistingFile) {
+  ASSERT_TRUE(platform::writeNewFile("new.txt", "a\nb\n"));
+  EXPECT_EQ(onWindows() ? "a\r\nb\r\n" : "a\nb\n", readFile("new.txt"));
+  ASSERT_TRUE(platform::writeNewFile("empty.txt", ""));
+  EXPECT_EQ("", readFile("empty.txt"));
+  EXPECT_FALSE(platform::writeNewFile("file.txt", "x\n"));
+  EXPECT_EQ("content\n", readFile("file.txt"));
+  EXPECT_FALSE(platform::writeNewFile("dir", "x\n"));
+  EXPECT_FALSE(platform::writeNewFile(native("missing/new.txt"), "x\n"));
+}
+
+TEST_F(PlatformFileTest, FileRoutinesTakePathsLongerThanAPathBuffer) {
+  // Components of 200 bytes, a path of more than 400: past MAX_PATH on Windows.
+  const std::string deep = std::string(200, 'a');
+  const std::string deeper = deep + platform::pathSeparator() + std::string(200, 'b');
+  std::filesystem::create_directories(std::filesystem::path(deeper));
+  const std::string page = deeper + platform::pathSeparator() + "p.html";
+  const std::string temporary = platform::pathBeside(page, ".varnok-tmp");
+  EXPECT_EQ(platform::EntryMissing, platform::entryTypeOf(temporary));
+  ASSERT_TRUE(platform::writeNewFile(temporary, "new\n"));
+  EXPECT_EQ(platform::EntryRegularFile, platform::entryTypeOf(temporary));
+  ASSERT_TRUE(platform::replaceFile(temporary, page));
+  EXPECT_EQ(platform::EntryMissing, platform::entryTypeOf(temporary));
+  EXPECT_EQ(platform::EntryRegularFile, platform::entryTypeOf(page));
+  EXPECT_TRUE(platform::copyPermissions("file.txt", page));
+  EXPECT_TRUE(platform::removeFile(page));
+  EXPECT_EQ(platform::EntryMissing, platform::entryTypeOf(page));
 }
 
 }  // namespace

@@ -106,23 +106,127 @@ bool isWritableFile(const char* path) {
          !(attributes & FILE_ATTRIBUTE_READONLY);
 }
 
-bool copyPermissions(const char* source, const char* target) {
+namespace {
+
+// `path` (in the ANSI code page, as every path of the program) as a wide path.
+// One that passes MAX_PATH is made absolute with the "\\?\" prefix, the only
+// form in which the wide calls take it; that form takes no relative parts, so
+// GetFullPathNameW resolves them first.
+std::wstring widePath(const std::string& path) {
+  int length = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
+  if (length <= 0) return std::wstring();
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, &wide[0], length);
+  wide.resize(static_cast<std::size_t>(length - 1));
+  if (wide.size() < MAX_PATH || wide.compare(0, 4, L"\\\\?\\") == 0) return wide;
+  DWORD fullLength = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (fullLength == 0) return wide;
+  std::wstring full(fullLength, L'\0');
+  fullLength = GetFullPathNameW(wide.c_str(), fullLength, &full[0], nullptr);
+  full.resize(fullLength);
+  if (full.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+bool isPathSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+}  // namespace
+
+EntryType entryTypeOf(const std::string& path) {
+  DWORD attributes = GetFileAttributesW(widePath(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    DWORD code = GetLastError();
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? EntryMissing : EntryOther;
+  }
+  const DWORD notPlain =
+      FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+  return (attributes & notPlain) ? EntryOther : EntryRegularFile;
+}
+
+bool resolveLink(const char* path, std::string& target) {
+  target = path;
+  std::wstring wide = widePath(path);
+  DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    return true;
+  }
+  // Opening the link opens the file it finally names, which then tells its
+  // own path; a dangling link opens nothing.
+  HANDLE file = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD length = GetFinalPathNameByHandleW(file, nullptr, 0, FILE_NAME_NORMALIZED);
+  std::wstring final(length, L'\0');
+  if (length != 0)
+    length = GetFinalPathNameByHandleW(file, &final[0], length, FILE_NAME_NORMALIZED);
+  CloseHandle(file);
+  if (length == 0 || length >= final.size()) return false;
+  final.resize(length);
+  // Back in the ANSI code page; a name that it cannot hold is not written.
+  BOOL lost = FALSE;
+  int narrowLength = WideCharToMultiByte(CP_ACP, 0, final.c_str(), -1, nullptr, 0, nullptr, &lost);
+  if (narrowLength <= 0 || lost) return false;
+  std::string narrow(static_cast<std::size_t>(narrowLength), '\0');
+  WideCharToMultiByte(CP_ACP, 0, final.c_str(), -1, &narrow[0], narrowLength, nullptr, nullptr);
+  narrow.resize(static_cast<std::size_t>(narrowLength - 1));
+  target = narrow;
+  return true;
+}
+
+std::string pathBeside(const std::string& path, const char* name) {
+  std::size_t end = path.size();
+  while (end > 0 && !isPathSeparator(path[end - 1])) --end;
+  // A drive-relative path (C:page.html) lies in that drive's current directory.
+  if (end == 0 && path.size() >= 2 && path[1] == ':') end = 2;
+  return path.substr(0, end) + name;
+}
+
+bool writeNewFile(const std::string& path, const std::string& content) {
+  HANDLE file =
+      CreateFileW(widePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  // As the runtime's text streams write it: every line feed as CR LF.
+  std::string bytes;
+  bytes.reserve(content.size() + content.size() / 16);
+  for (char c : content) {
+    if (c == '\n') bytes += '\r';
+    bytes += c;
+  }
+  bool written = true;
+  const char* at = bytes.data();
+  std::size_t left = bytes.size();
+  while (written && left > 0) {
+    DWORD chunk = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
+    DWORD done = 0;
+    written = WriteFile(file, at, chunk, &done, nullptr) != FALSE && done == chunk;
+    at += done;
+    left -= done;
+  }
+  return CloseHandle(file) != FALSE && written;
+}
+
+bool copyPermissions(const std::string& source, const std::string& target) {
   // What stands for permission bits here are the attributes a user sets on a
   // file: read-only, hidden, system and archive.
   const DWORD settable = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                          FILE_ATTRIBUTE_ARCHIVE;
-  DWORD from = GetFileAttributesA(source);
+  DWORD from = GetFileAttributesW(widePath(source).c_str());
   if (from == INVALID_FILE_ATTRIBUTES) return false;
   DWORD wanted = from & settable;
-  return SetFileAttributesA(target, wanted != 0 ? wanted : FILE_ATTRIBUTE_NORMAL) != FALSE;
+  return SetFileAttributesW(widePath(target).c_str(),
+                            wanted != 0 ? wanted : FILE_ATTRIBUTE_NORMAL) != FALSE;
 }
 
-bool replaceFile(const char* source, const char* target) {
-  return MoveFileExA(source, target, MOVEFILE_REPLACE_EXISTING) != FALSE;
+bool replaceFile(const std::string& source, const std::string& target) {
+  return MoveFileExW(widePath(source).c_str(), widePath(target).c_str(),
+                     MOVEFILE_REPLACE_EXISTING) != FALSE;
 }
 
-bool removeFile(const char* path) {
-  return DeleteFileA(path) != FALSE;
+bool removeFile(const std::string& path) {
+  return DeleteFileW(widePath(path).c_str()) != FALSE;
 }
 
 }  // namespace platform

@@ -10,52 +10,52 @@
 
 namespace {
 
-// Where a new file is written before it replaces the old one. It lies in the
-// same directory, so the replacement is a rename within one file system.
-const char kTemporarySuffix[] = ".varnok-tmp";
+// Where a new file is written before it replaces the old one: one fixed name
+// per directory, in the directory of the file it replaces, so the replacement
+// is a rename within one file system. A file of this name that a run finds is
+// what a killed run left.
+const char kTemporaryName[] = ".varnok-tmp";
 
 [[noreturn]] void raiseNotWritable(const char* path) {
   throw std::logic_error(std::string("nem irhato ") + path);
 }
 
-// Writes `content` and closes the stream; false when any step failed.
-bool writeAndClose(std::ofstream& stream, const std::string& content) {
-  stream.write(content.data(), static_cast<std::streamsize>(content.size()));
-  stream.flush();
-  stream.close();
-  return !stream.fail();
-}
-
-// Writes `content` to a new file beside `path` and renames it over `path`, so
-// the old file is replaced whole or not at all. Returns false, having left
-// nothing behind, when the new file cannot be made or given the old file's
-// permission bits; raises "nem irhato " when writing it fails.
-bool replaceByNewFile(const char* path, const std::string& content, bool oldExists) {
-  std::string temporary = std::string(path) + kTemporarySuffix;
-  if (temporary.size() >= PathBuffer::kSize) return false;
-  std::ofstream stream;
-  if (!platform::openTextOutput(stream, temporary.c_str())) return false;
-  bool written = writeAndClose(stream, content);
-  if (written && oldExists && !platform::copyPermissions(path, temporary.c_str())) {
-    platform::removeFile(temporary.c_str());
-    return false;
-  }
-  if (written && platform::replaceFile(temporary.c_str(), path)) return true;
-  platform::removeFile(temporary.c_str());
-  raiseNotWritable(path);
-}
-
-void writeFile(const char* path, const std::string& content) {
-  bool oldExists = platform::pathFileExists(path);
-  if (oldExists && !platform::isWritableFile(path)) raiseNotWritable(path);
-  if (replaceByNewFile(path, content, oldExists)) return;
-  // The directory admits no new file, but the old one may still be written.
-  std::ofstream stream;
-  if (!platform::openTextOutput(stream, path)) raiseNotWritable(path);
-  if (!writeAndClose(stream, content)) raiseNotWritable(path);
-}
-
 }  // namespace
+
+void removeLeftoverTemporary(const char* path) {
+  std::string target;
+  if (!platform::resolveLink(path, target)) return;
+  std::string temporary = platform::pathBeside(target, kTemporaryName);
+  if (platform::entryTypeOf(temporary) == platform::EntryRegularFile) {
+    platform::removeFile(temporary);
+  }
+}
+
+void replaceFileContent(const char* path, const std::string& content) {
+  std::string target;
+  if (!platform::resolveLink(path, target)) raiseNotWritable(path);
+  bool oldExists = platform::pathFileExists(target.c_str());
+  if (oldExists && !platform::isWritableFile(target.c_str())) raiseNotWritable(path);
+  std::string temporary = platform::pathBeside(target, kTemporaryName);
+  switch (platform::entryTypeOf(temporary)) {
+    case platform::EntryMissing:
+      break;
+    case platform::EntryRegularFile:
+      if (!platform::removeFile(temporary)) raiseNotWritable(path);
+      break;
+    case platform::EntryOther:
+      raiseNotWritable(path);
+  }
+  // The old file is only ever replaced by a complete new one: whatever fails
+  // before the rename leaves it as it was.
+  bool replaced = platform::writeNewFile(temporary, content) &&
+                  (!oldExists || platform::copyPermissions(target, temporary)) &&
+                  platform::replaceFile(temporary, target);
+  if (!replaced) {
+    platform::removeFile(temporary);
+    raiseNotWritable(path);
+  }
+}
 
 bool Generator::readTrimmedLine(std::istream& stream, std::string& line, int32_t& counter) {
   if (stream.eof()) return false;
@@ -68,6 +68,7 @@ bool Generator::readTrimmedLine(std::istream& stream, std::string& line, int32_t
 }
 
 std::string Generator::readTextFile(const char* path, bool mustExist) const {
+  if (const std::string* pending = pendingText(path)) return *pending;
   if (!mustExist && !platform::pathFileExists(path)) return std::string();
   std::ifstream stream;
   if (!platform::openTextInput(stream, path)) {
@@ -85,11 +86,17 @@ std::string Generator::readTextFile(const char* path, bool mustExist) const {
 }
 
 void Generator::writeIfChanged(const char* path, const std::string& content) const {
+  // A checking run leaves the file, and whatever stands beside it, alone.
+  if (checking()) return judgeOutput(path, content);
+  if (record_ != nullptr) ++record_->counts.files;
+  removeLeftoverTemporary(path);
   if (readTextFile(path, false) == content) {
-    out_ << " + " << path << " maradt\r\n";
+    if (record_ != nullptr) ++record_->counts.kept;
+    if (!quiet()) out_ << " + " << path << " maradt\r\n";
     return;
   }
-  writeFile(path, content);
+  replaceFileContent(path, content);
+  if (record_ != nullptr) ++record_->counts.changed;
   out_ << " + " << path << " OK\r\n";
 }
 

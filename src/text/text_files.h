@@ -1,8 +1,27 @@
-// Directory creation. Reading and writing text files are Generator's
-// operations (generator.h).
+// Directory creation and the replacement of an output file. Reading text
+// files and writing them when changed are Generator's operations
+// (generator.h).
 #pragma once
+
+#include <string>
 
 // Creates the directory `path`; only its last component is created. Returns 0
 // on success, otherwise the platform's error code when it is at most 32, and 33
 // for every larger code.
 int createDirectory(const char* path);
+
+// Writes `content` to a new temporary file, ".varnok-tmp" in the directory of
+// `path`, and renames it over `path`: the old file is replaced whole or stays
+// as it was, also when the run is killed meanwhile. A symbolic link at `path`
+// is written through: the file it names is replaced, the link stays. The new
+// file keeps the old one's permission bits. A regular file at the temporary
+// name, left by a killed run, is replaced. Raises "nem irhato " + path when
+// `path` is a read-only file or a dangling link, when something other than a
+// regular file stands at the temporary name, and when the new file cannot be
+// made, written or renamed.
+void replaceFileContent(const char* path, const std::string& content);
+
+// Removes a regular file at the temporary name in the directory of `path` (of
+// the file a link at `path` names): what a killed run left. Silent; what it
+// cannot remove stays.
+void removeLeftoverTemporary(const char* path);

@@ -95,7 +95,83 @@ TEST_F(TextFiles, ReplacementKeepsNoTemporaryFile) {
   writeFile("p.html", "old\n");
   generator.writeIfChanged("p.html", "new\n");
   EXPECT_EQ("new\n", readText("p.html"));
-  EXPECT_FALSE(exists("p.html.varnok-tmp"));
+  EXPECT_FALSE(exists(".varnok-tmp"));
+}
+
+// What may stand at the temporary name when a page is written: a file there is
+// what a killed run left and gives way; anything else is not ours to remove.
+TEST_F(TextFiles, WhatStandsAtTheTemporaryName) {
+  struct {
+    const char* name;
+    bool directory;  // else a regular file, the leftover of a killed run
+    const char* content;
+    const char* error;
+    const char* page;
+  } const cases[] = {
+      {"a leftover is replaced", false, "new\n", "<no error>", "new\n"},
+      {"a leftover goes also where nothing is written", false, "old\n", "<no error>", "old\n"},
+      {"a directory stops the write", true, "new\n", "nem irhato p.html", "old\n"},
+      {"a directory stays where nothing is written", true, "old\n", "<no error>", "old\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile("p.html", "old\n");
+    if (c.directory)
+      makeDir(".varnok-tmp");
+    else
+      writeFile(".varnok-tmp", "half a pa");
+    EXPECT_EQ(c.error, errorOf([&] { generator.writeIfChanged("p.html", c.content); }));
+    EXPECT_EQ(c.page, readText("p.html"));
+    EXPECT_EQ(c.directory, platform::pathIsDirectory(".varnok-tmp"));
+    EXPECT_EQ(c.directory, exists(".varnok-tmp"));
+    std::filesystem::remove(".varnok-tmp");
+  }
+  EXPECT_EQ(" + p.html OK\r\n + p.html maradt\r\n + p.html maradt\r\n", out.str());
+}
+
+TEST_F(TextFiles, TemporaryFileLiesInThePagesDirectory) {
+  makeDir("www/eng");
+  writeFile("www/eng/.varnok-tmp", "left\n");
+  writeFile(".varnok-tmp", "not in the page's directory\n");
+  generator.writeIfChanged("www/eng/p.html", "new\n");
+  EXPECT_FALSE(exists("www/eng/.varnok-tmp"));
+  EXPECT_EQ("not in the page's directory\n", readFile(".varnok-tmp"));
+}
+
+TEST_F(TextFiles, LongFileNamesAreReplacedTooAndNothingIsLeft) {
+  // A name this long had no room for a suffixed temporary name of its own.
+  const std::string name = std::string(250, 'p');
+  writeFile(name, "old\n");
+  generator.writeIfChanged(name.c_str(), "new\n");
+  EXPECT_EQ("new\n", readText(name));
+  EXPECT_FALSE(exists(".varnok-tmp"));
+}
+
+TEST_F(TextFiles, SymbolicLinksAreWrittenThrough) {
+  namespace fs = std::filesystem;
+  makeDir("www");
+  writeFile("pages/p.html", "old\n");
+  std::error_code noLinks;
+  fs::create_symlink(fs::path("..") / "pages" / "p.html", fs::path("www") / "p.html", noLinks);
+  if (noLinks) GTEST_SKIP() << "no symbolic links here: " << noLinks.message();
+  fs::permissions("pages/p.html", fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink("nincs.html", fs::path("www") / "dangling.html");
+
+  generator.writeIfChanged("www/p.html", "new\n");
+  EXPECT_TRUE(fs::is_symlink("www/p.html"));
+  EXPECT_EQ("new\n", readText("pages/p.html"));
+  EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write,
+            fs::status("pages/p.html").permissions());
+  EXPECT_FALSE(exists("pages/.varnok-tmp"));
+  EXPECT_FALSE(exists("www/.varnok-tmp"));
+
+  EXPECT_EQ("nem irhato www/dangling.html",
+            errorOf([&] { generator.writeIfChanged("www/dangling.html", "x\n"); }));
+  EXPECT_TRUE(fs::is_symlink("www/dangling.html"));
+  EXPECT_FALSE(exists("www/nincs.html"));
+  // Nothing to write, nothing to refuse.
+  generator.writeIfChanged("www/dangling.html", "");
+  EXPECT_EQ(" + www/p.html OK\r\n + www/dangling.html maradt\r\n", out.str());
 }
 
 TEST_F(TextFiles, ReplacedFileKeepsItsPermissions) {
@@ -117,7 +193,7 @@ TEST_F(TextFiles, ReadOnlyFileStaysUntouched) {
   if (platform::isWritableFile("p.html")) GTEST_SKIP() << "this user may write read-only files";
   EXPECT_EQ("nem irhato p.html", errorOf([&] { generator.writeIfChanged("p.html", "new\n"); }));
   EXPECT_EQ("old\n", readFile("p.html"));
-  EXPECT_FALSE(exists("p.html.varnok-tmp"));
+  EXPECT_FALSE(exists(".varnok-tmp"));
   fs::permissions("p.html", fs::perms::owner_write, fs::perm_options::add);
 }
 
