@@ -1,0 +1,532 @@
+#!/usr/bin/env python3
+"""Times the whole varnok binary on generated sites against the I/O floor.
+
+For every shape it generates a site (gen_site.py), runs varnok on it several
+times and, in the same run, the I/O floor: `xargs cat` of every input file
+into /dev/null plus one `cp -R` of varnok's own output tree into a fresh
+directory, each a process start or a few, timed the same way as varnok. A
+second run over unchanged output is timed against reading every input and
+every output once. Peak memory comes from /usr/bin/time -v, less that of a
+run over a one-line site. Families of one page that grow in length, entries,
+blocks or all three get a fitted growth exponent. Pathological inputs are
+rows of their own, with the exit status and last stderr line they end with.
+
+It prints one markdown table, then the members of every growth family. See
+bench/README.md for what each row and figure means.
+
+Python standard library only; needs /usr/bin/time (Debian package "time").
+"""
+
+import argparse
+import json
+import math
+import os
+import resource
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import gen_site  # noqa: E402
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+TIME = "/usr/bin/time"
+
+# Targets.
+FLOOR_RATIO = 2.0        # whole run against its I/O floor, first and second run
+GROWTH_EXPONENT = 1.1    # fitted exponent of every family
+MEMORY_FACTOR = 4        # peak memory over the baseline against the largest page and its inputs
+PATHOLOGICAL_SECONDS = 1.0
+
+
+def log(*args):
+    print(*args, file=sys.stderr, flush=True)
+
+
+class Runner:
+    def __init__(self, binary, timeout):
+        self.binary = binary
+        self.timeout = timeout
+
+    def timed(self, argv, cwd, stdin=None, stdout=None, stderr=None):
+        """Runs argv and returns (seconds, exit status), or (None, None) on a timeout.
+
+        The process runs in its own group, so that a timeout ends whatever it
+        started (the binary under /usr/bin/time).
+        """
+        start = time.perf_counter()
+        proc = subprocess.Popen(argv, cwd=cwd, stdin=stdin or subprocess.DEVNULL,
+                                stdout=stdout or subprocess.DEVNULL,
+                                stderr=stderr or subprocess.DEVNULL, start_new_session=True)
+        try:
+            status = proc.wait(timeout=self.timeout)
+        except subprocess.TimeoutExpired:
+            os.killpg(proc.pid, signal.SIGKILL)
+            proc.wait()
+            return None, None
+        return time.perf_counter() - start, status
+
+    def varnok(self, site, args, out_path, err_path, memory_path=None):
+        argv = [self.binary] + args
+        if memory_path:
+            argv = [TIME, "-v", "-o", memory_path] + argv
+        with open(out_path, "wb") as out, open(err_path, "wb") as err:
+            return self.timed(argv, site, stdout=out, stderr=err)
+
+
+def peak_kb(memory_path):
+    try:
+        with open(memory_path) as f:
+            for line in f:
+                if "Maximum resident set size" in line:
+                    return int(line.rsplit(":", 1)[1])
+    except OSError:
+        pass
+    return None
+
+
+def last_line(path):
+    with open(path, "rb") as f:
+        lines = f.read().decode("latin-1").splitlines()
+    return lines[-1].strip() if lines else ""
+
+
+def fmt_time(t):
+    if t is None:
+        return "timeout"
+    if t < 1:
+        return "%.1f ms" % (t * 1000)
+    return "%.2f s" % t
+
+
+def fmt_mb(kb):
+    return "—" if kb is None else "%.1f MB" % (kb / 1024)
+
+
+class Bench:
+    def __init__(self, args):
+        self.a = args
+        self.runner = Runner(args.binary, args.timeout)
+        self.work = args.workdir or tempfile.mkdtemp(prefix="varnok-bench-")
+        os.makedirs(self.work, exist_ok=True)
+        self.rows = []
+        self.families = []
+        self.baseline_kb = None
+
+    # -- sites -----------------------------------------------------------
+
+    def make(self, key, build):
+        site = os.path.join(self.work, key)
+        log("generating %s" % key)
+        manifest = build(site)
+        pristine = os.path.join(self.work, key + ".www")
+        if os.path.exists(pristine):
+            shutil.rmtree(pristine)
+        shutil.copytree(os.path.join(site, "www"), pristine)
+        return site, manifest, pristine
+
+    def reset(self, site, pristine):
+        www = os.path.join(site, "www")
+        shutil.rmtree(www, ignore_errors=True)
+        shutil.copytree(pristine, www)
+
+    def write_list(self, site, files):
+        path = os.path.join(self.work, "files.txt")
+        with open(path, "w") as f:
+            f.write("\n".join(files) + "\n")
+        return path
+
+    def outputs(self, site):
+        found = []
+        for dirpath, _, names in os.walk(os.path.join(site, "www")):
+            for n in names:
+                found.append(os.path.relpath(os.path.join(dirpath, n), site))
+        return sorted(found)
+
+    def floor(self, site, files, copy_output):
+        """Seconds of `xargs cat` of `files`, plus one `cp -R` of the output tree."""
+        listing = self.write_list(site, files)
+        with open(listing, "rb") as stdin:
+            t, status = self.runner.timed(["xargs", "cat"], site, stdin=stdin)
+        if t is None or status != 0:
+            raise SystemExit("the floor's xargs cat failed in %s" % site)
+        if copy_output:
+            fresh = os.path.join(self.work, "fresh-output")
+            shutil.rmtree(fresh, ignore_errors=True)
+            t2, status = self.runner.timed(["cp", "-R", "www", fresh], site)
+            if t2 is None or status != 0:
+                raise SystemExit("the floor's cp -R failed in %s" % site)
+            t += t2
+        return t
+
+    def measure(self, site, manifest, pristine, second=False, memory=False):
+        """Times varnok and its floor, interleaved; returns a result dict."""
+        out = os.path.join(self.work, "stdout.txt")
+        err = os.path.join(self.work, "stderr.txt")
+        args = manifest["args"]
+        if second:
+            self.reset(site, pristine)
+            self.runner.varnok(site, args, out, err)
+        times, floors = [], []
+        spent = 0.0
+        status = None
+        for i in range(self.a.runs):
+            if not second:
+                self.reset(site, pristine)
+            t, status = self.runner.varnok(site, args, out, err)
+            if t is None:
+                times.append(None)
+                break
+            times.append(t)
+            spent += t
+            files = manifest["inputs"] + (self.outputs(site) if second else [])
+            floors.append(self.floor(site, files, copy_output=not second))
+            if spent > self.a.row_budget:
+                break
+        result = {"times": times, "floors": floors, "status": status,
+                  "stdout": open(out, "rb").read().decode("latin-1"),
+                  "stderr_last": last_line(err)}
+        if times and times[-1] is None:
+            result["time"] = None
+        else:
+            result["time"] = statistics.median(times)
+            result["floor"] = statistics.median(floors)
+        if memory and result["time"] is not None:
+            self.reset(site, pristine)
+            mem = os.path.join(self.work, "memory.txt")
+            self.runner.varnok(site, args, out, err, memory_path=mem)
+            result["peak_kb"] = peak_kb(mem)
+        return result
+
+    def site_row(self, label, shape, build, second=True):
+        site, manifest, pristine = self.make(label_key(label), build)
+        r = self.measure(site, manifest, pristine, memory=True)
+        pages = manifest["pages"]
+        bound_kb = None
+        if r["time"] is not None:
+            biggest = max(pages, key=lambda p: os.path.getsize(os.path.join(site, p["path"]))
+                          if os.path.exists(os.path.join(site, p["path"])) else 0)
+            size = sum(os.path.getsize(os.path.join(site, f)) for f in biggest["inputs"]
+                       if os.path.exists(os.path.join(site, f)))
+            if os.path.exists(os.path.join(site, biggest["path"])):
+                size += os.path.getsize(os.path.join(site, biggest["path"]))
+            bound_kb = MEMORY_FACTOR * size / 1024
+        ok_pages = sum(1 for p in pages if (" + %s OK" % p["path"]) in r["stdout"])
+        outcome = self.outcome(r, expect_exit=0)
+        if outcome is None:
+            outcome = "%d of %d pages OK" % (ok_pages, len(pages))
+        extra = None
+        if r.get("peak_kb") is not None and self.baseline_kb is not None:
+            extra = r["peak_kb"] - self.baseline_kb
+        met = (r["time"] is not None and r["status"] == 0 and ok_pages == len(pages)
+               and r["time"] <= FLOOR_RATIO * r["floor"]
+               and extra is not None and bound_kb is not None and extra <= bound_kb)
+        self.rows.append({"row": label, "shape": shape, "r": r, "memory": (extra, bound_kb),
+                          "outcome": outcome,
+                          "target": "≤ %g× floor; memory ≤ %d× (page + inputs)" % (FLOOR_RATIO, MEMORY_FACTOR),
+                          "met": met})
+        if second and r["time"] is not None:
+            r2 = self.measure(site, manifest, pristine, second=True)
+            files = len(self.outputs(site))
+            kept = r2["stdout"].count(" maradt")
+            outcome = self.outcome(r2, expect_exit=0) or "%d of %d files maradt" % (kept, files)
+            met = (r2["time"] is not None and r2["status"] == 0 and kept == files
+                   and r2["time"] <= FLOOR_RATIO * r2["floor"])
+            self.rows.append({"row": label + ", second run", "shape": "unchanged output; floor reads every input and output",
+                              "r": r2, "memory": None, "outcome": outcome,
+                              "target": "≤ %g× floor" % FLOOR_RATIO, "met": met})
+
+    def outcome(self, r, expect_exit):
+        if r["time"] is None:
+            return "timeout after %g s" % self.a.timeout
+        if r["status"] != expect_exit:
+            return "exit %s: %s" % (r["status"], r["stderr_last"])
+        return None
+
+    # -- pathological rows -------------------------------------------------
+
+    def pathological_row(self, label, shape, build):
+        site, manifest, pristine = self.make(label_key(label), build)
+        expect = manifest["expect"]
+        out = os.path.join(self.work, "stdout.txt")
+        err = os.path.join(self.work, "stderr.txt")
+        mem = os.path.join(self.work, "memory.txt")
+        times, peaks, status = [], [], None
+        for i in range(self.a.runs):
+            self.reset(site, pristine)
+            t, status = self.runner.varnok(site, manifest["args"], out, err, memory_path=mem)
+            times.append(t)
+            if t is None:
+                break
+            peaks.append(peak_kb(mem))
+            if sum(times) > self.a.row_budget:
+                break
+        r = {"times": times, "status": status, "stderr_last": last_line(err),
+             "time": None if times[-1] is None else statistics.median(times)}
+        peak = max(p for p in peaks if p is not None) if [p for p in peaks if p is not None] else None
+        extra = None if peak is None or self.baseline_kb is None else peak - self.baseline_kb
+        if r["time"] is None:
+            outcome, right = "timeout after %g s" % self.a.timeout, False
+        else:
+            outcome = "exit %d: %s" % (status, r["stderr_last"] or "(no stderr)")
+            right = status == expect["exit"]
+            if "stderr_last" in expect:
+                right = right and r["stderr_last"] == expect["stderr_last"]
+            if "page_lacks" in expect:
+                page = os.path.join(site, manifest["pages"][0]["path"])
+                with open(page, "rb") as f:
+                    right = right and expect["page_lacks"].encode() not in f.read()
+            if not right:
+                outcome += " (expected %s)" % describe_expect(expect)
+        target = "≤ %g s; %s" % (self.a.pathological_seconds, describe_expect(expect))
+        met = right and r["time"] is not None and r["time"] <= self.a.pathological_seconds
+        self.rows.append({"row": label, "shape": shape, "r": r, "memory": (extra, None),
+                          "outcome": outcome, "target": target, "met": met})
+
+    # -- growth families ---------------------------------------------------
+
+    def family(self, label, what, steps, params_of):
+        members = []
+        for k in range(steps):
+            p, x = params_of(k)
+            key = "%s-%d" % (label_key(label), k)
+            site, manifest, pristine = self.make(key, lambda s, p=p: gen_site.generate_site(s, p))
+            r = self.measure(site, manifest, pristine)
+            ok = r["time"] is not None and r["status"] == 0
+            members.append({"x": x, "r": r, "ok": ok})
+            if r["time"] is None:
+                break  # larger members would only time out as well
+        fit, used = growth_fit([(m["x"], m["r"]["time"]) for m in members if m["ok"]])
+        last = last_step([(m["x"], m["r"]["time"]) for m in members if m["ok"]])
+        complete = len(members) == steps and all(m["ok"] for m in members)
+        self.families.append({"row": label, "what": what, "members": members, "fit": fit,
+                              "used": used, "last": last})
+        outcome = "exponent %s over %d members; last step %s" % (
+            "—" if fit is None else "%.2f" % fit, used, "—" if last is None else "%.2f" % last)
+        if not complete:
+            outcome += "; %d of %d steps ran" % (sum(1 for m in members if m["ok"]), steps)
+        tail = members[-1]["r"]
+        self.rows.append({"row": label, "shape": what, "r": tail, "memory": None,
+                          "outcome": outcome, "target": "exponent ≤ %g" % GROWTH_EXPONENT,
+                          "met": complete and fit is not None and fit <= GROWTH_EXPONENT})
+
+    # -- output ------------------------------------------------------------
+
+    def table(self):
+        lines = ["| row | shape | runs | varnok | floor | ratio | peak memory over baseline | outcome | target | met |",
+                 "|---|---|---|---|---|---|---|---|---|---|"]
+        for row in self.rows:
+            r = row["r"]
+            t = r.get("time")
+            fl = r.get("floor")
+            ratio = "—" if t is None or not fl else "%.1f×" % (t / fl)
+            mem = "—"
+            if row["memory"] is not None:
+                extra, bound = row["memory"]
+                mem = fmt_mb(extra) + ("" if bound is None else " (bound %s)" % fmt_mb(bound))
+            lines.append("| %s | %s | %d | %s | %s | %s | %s | %s | %s | %s |" % (
+                row["row"], row["shape"], len([x for x in r["times"] if x is not None]) or 1,
+                fmt_time(t), "—" if fl is None else fmt_time(fl), ratio, mem,
+                row["outcome"].replace("|", "\\|"), row["target"], "yes" if row["met"] else "**no**"))
+        return "\n".join(lines)
+
+    def growth(self):
+        out = []
+        for fam in self.families:
+            out.append("")
+            out.append("%s (%s): fitted exponent %s over the %d members at least 5× slower than "
+                       "the fastest; last step alone %s" % (
+                           fam["row"], fam["what"], "—" if fam["fit"] is None else "%.2f" % fam["fit"],
+                           fam["used"], "—" if fam["last"] is None else "%.2f" % fam["last"]))
+            out.append("")
+            out.append("| x | varnok | floor | ratio |")
+            out.append("|---|---|---|---|")
+            for m in fam["members"]:
+                r = m["r"]
+                ratio = "—" if r["time"] is None or not r.get("floor") else "%.1f×" % (r["time"] / r["floor"])
+                out.append("| %s | %s | %s | %s |" % (m["x"], fmt_time(r["time"]),
+                                                      fmt_time(r.get("floor")), ratio))
+        return "\n".join(out)
+
+
+def label_key(label):
+    return "".join(c if c.isalnum() else "-" for c in label.lower()).strip("-")
+
+
+def describe_expect(expect):
+    if expect["exit"] == 0:
+        return "exit 0, page made"
+    return 'exit %d, "%s"' % (expect["exit"], expect["stderr_last"])
+
+
+def growth_fit(points):
+    """Least-squares slope of log t on log x over the members at least 5× slower
+    than the fastest. Returns (slope or None, number of members used)."""
+    if not points:
+        return None, 0
+    fastest = min(t for _, t in points)
+    used = [(x, t) for x, t in points if t >= 5 * fastest]
+    if len(used) < 2:
+        return None, len(used)
+    lx = [math.log(x) for x, _ in used]
+    lt = [math.log(t) for _, t in used]
+    mx, mt = statistics.mean(lx), statistics.mean(lt)
+    sxx = sum((a - mx) ** 2 for a in lx)
+    return sum((a - mx) * (b - mt) for a, b in zip(lx, lt)) / sxx, len(used)
+
+
+def last_step(points):
+    if len(points) < 2:
+        return None
+    (x0, t0), (x1, t1) = points[-2], points[-1]
+    return math.log(t1 / t0) / math.log(x1 / x0)
+
+
+def site_params(**kw):
+    return gen_site.SiteParams(**kw)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    default_binary = os.path.join(ROOT, "build", "bench", "varnok")
+    if not os.path.exists(default_binary):
+        default_binary = os.path.join(ROOT, "build", "release", "varnok")
+    ap.add_argument("--binary", default=default_binary, help="the varnok to time (default %(default)s)")
+    ap.add_argument("--runs", type=int, default=5, help="runs of every row (default 5)")
+    ap.add_argument("--timeout", type=float, default=60, help="seconds before a run counts as timed out")
+    ap.add_argument("--row-budget", type=float, default=30,
+                    help="stop repeating a row once its runs took this many seconds (default 30)")
+    ap.add_argument("--steps", type=int, default=6, help="members of every growth family (default 6)")
+    ap.add_argument("--memory-cap", type=float, default=4,
+                    help="address-space limit of each varnok run, in GiB (0: none; use 0 for a sanitizer build)")
+    ap.add_argument("--pathological-seconds", type=float, default=PATHOLOGICAL_SECONDS,
+                    help="time target of the pathological rows (default 1; 3 for a sanitizer build)")
+    ap.add_argument("--quick", action="store_true", help="a small subset with fewer runs, as a smoke check")
+    ap.add_argument("--only", help="run only the rows whose name contains this text")
+    ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--workdir", help="where the sites are generated (default: a new temporary directory)")
+    ap.add_argument("--keep", action="store_true", help="keep the generated sites")
+    a = ap.parse_args()
+    if a.quick:
+        if "--runs" not in sys.argv:
+            a.runs = 2
+        if "--timeout" not in sys.argv:
+            a.timeout = 10
+        if "--steps" not in sys.argv:
+            a.steps = 3
+    if a.memory_cap:
+        # The cap is set on this process and so inherited by every process it
+        # starts: varnok and the floor's commands are then started the same way.
+        # Only the soft limit is lowered; this script itself stays far below it.
+        cap = int(a.memory_cap * (1 << 30))
+        resource.setrlimit(resource.RLIMIT_AS, (cap, resource.getrlimit(resource.RLIMIT_AS)[1]))
+    a.binary = os.path.abspath(a.binary)
+    if not os.path.exists(a.binary):
+        raise SystemExit("no binary at %s: build it first (see bench/README.md)" % a.binary)
+    if not os.path.exists(TIME):
+        raise SystemExit("%s is missing: apt-get install time" % TIME)
+
+    b = Bench(a)
+    seed = a.seed
+    want = (lambda name: a.only is None or a.only.lower() in name.lower())
+    try:
+        site, manifest, pristine = b.make("oneline", lambda s: gen_site.shape_oneline(s, 0, seed))
+        peaks = []
+        for _ in range(3):
+            b.reset(site, pristine)
+            mem = os.path.join(b.work, "memory.txt")
+            b.runner.varnok(site, manifest["args"], os.path.join(b.work, "o"), os.path.join(b.work, "e"), mem)
+            peaks.append(peak_kb(mem))
+        b.baseline_kb = statistics.median(p for p in peaks if p is not None)
+
+        sites = [
+            ("site 50 KB", "4 variants × 4 languages, 50 KB templates, 40 entries, 8 blocks (16 pages)",
+             site_params(variants=4, languages=4, template_size=50_000, entries=40, blocks=8, seed=seed)),
+            ("site 300 KB", "4 variants × 7 languages, 300 KB templates, 150 entries, 40 blocks (28 pages)",
+             site_params(variants=4, languages=7, template_size=300_000, entries=150, blocks=40, seed=seed)),
+            ("page 4 MB", "one page of 4 MB, 50 entries, 10 blocks",
+             site_params(variants=1, languages=1, template_size=4_000_000, entries=50, blocks=10, seed=seed)),
+            ("page 5,000 entries", "one page of 300 KB with 5,000 entries, 8 blocks",
+             site_params(variants=1, languages=1, template_size=300_000, entries=5000, blocks=8, seed=seed)),
+            ("page 2,000 blocks", "one page of 1 MB, 2,000 blocks all kept, IndexKihagy set",
+             site_params(variants=1, languages=1, template_size=1_000_000, entries=18, blocks=2000,
+                         kept_fraction=1.0, option_filter="all", seed=seed)),
+        ]
+        if a.quick:
+            sites = sites[:1]
+        for label, shape, p in sites:
+            if want(label):
+                b.site_row(label, shape, lambda s, p=p: gen_site.generate_site(s, p),
+                           second=label.startswith("site") or label == "page 4 MB")
+
+        def grow(length=False, entries=False, blocks=False):
+            def params_of(k):
+                f = 2 ** k
+                p = site_params(variants=1, languages=1, seed=seed,
+                                template_size=16_000 * (f if length else 1),
+                                entries=18 * (f if entries else 1), blocks=4 * (f if blocks else 1))
+                # A family of one growing figure is fitted against that figure;
+                # the joint family against the common factor.
+                x = f
+                if [length, entries, blocks].count(True) == 1:
+                    x = p.template_size if length else p.entries if entries else p.blocks
+                return p, x
+            return params_of
+
+        families = [
+            ("growth in length", "one page, 16 KB ×2 per step, 18 entries, 4 blocks; x = template bytes",
+             grow(length=True)),
+            ("growth in entries", "one page of 16 KB, 18 entries ×2 per step, 4 blocks; x = entries",
+             grow(entries=True)),
+            ("growth in blocks", "one page of 16 KB, 18 entries, 4 blocks ×2 per step; x = blocks",
+             grow(blocks=True)),
+            ("growth of all three", "one page, 16 KB, 18 entries, 4 blocks, all ×2 per step; x = factor",
+             grow(length=True, entries=True, blocks=True)),
+        ]
+        if a.quick:
+            families = families[3:]
+        for label, what, params_of in families:
+            if want(label):
+                b.family(label, what, a.steps, params_of)
+
+        dollars = 1000 if a.quick else 100_000
+        nested = 100 if a.quick else 10_000
+        patho = [
+            ("%s dollar forms" % format(dollars, ","),
+             "%s distinct discovered dollar forms in a 1.3 MB template" % format(dollars, ","),
+             lambda s: gen_site.shape_dollars(s, dollars, seed)),
+            ("%s nested blocks" % format(nested, ","),
+             "%s nested kept blocks of distinct names" % format(nested, ","),
+             lambda s: gen_site.shape_nested(s, nested, seed)),
+            ("self-re-creating block", "a 1 KB text file that re-creates its own block",
+             lambda s: gen_site.shape_recreate(s, 0, seed)),
+            ("doubling text file", "a 55-byte text file that doubles the page at every nested pass",
+             lambda s: gen_site.shape_doubling(s, 0, seed)),
+        ]
+        for label, shape, build in patho:
+            if want(label):
+                b.pathological_row(label, shape, build)
+    finally:
+        if not a.keep and not a.workdir:
+            shutil.rmtree(b.work, ignore_errors=True)
+
+    print("varnok: %s; %d runs per row (fewer once a row took %g s); timeout %g s; "
+          "memory baseline (one-line site) %s" % (
+              os.path.relpath(a.binary, ROOT) if a.binary.startswith(ROOT) else a.binary,
+              a.runs, a.row_budget, a.timeout, fmt_mb(b.baseline_kb)))
+    print()
+    print(b.table())
+    if b.families:
+        print()
+        print("Growth families")
+        print(b.growth())
+    if a.keep or a.workdir:
+        log("sites kept in %s" % b.work)
+
+
+if __name__ == "__main__":
+    main()
