@@ -73,6 +73,15 @@ class Platform:
         return text.replace("\n", "\r\n") if self.name == "windows" else text
 
 
+def outputs_of_earlier_runs(directory, names):
+    """A tree's inputs only: a directory that holds a .keep is an output
+    directory, of which only the .keep is copied, whatever a run of the
+    program in the repository left there."""
+    if ".keep" in names:
+        return [name for name in names if name != ".keep"]
+    return []
+
+
 def describe(data):
     if isinstance(data, int):
         return repr(data)
@@ -95,7 +104,9 @@ class Case:
 
     def prepare(self, root):
         if "tree" in self.data:
-            shutil.copytree(os.path.join(REPO, self.data["tree"]), root, dirs_exist_ok=True)
+            shutil.copytree(
+                os.path.join(REPO, self.data["tree"]), root, ignore=outputs_of_earlier_runs, dirs_exist_ok=True
+            )
         for directory in self.data.get("dirs", []):
             os.makedirs(os.path.join(root, directory), exist_ok=True)
         for path, content in self.data.get("files", {}).items():
