@@ -1,153 +1,380 @@
+// Template expansion whose work grows with the page, not with entries ×
+// blocks × page.
+//
+// Every form of a name N is one "$" of the page: the dollar form is a "$"
+// whose run of name characters starts with N, a marker is a "$" whose run is
+// N (or N_begin, N_end) standing in marker context. The page is a TokenPage
+// cut at every "$", and this file keeps an index of those tokens: per dollar
+// entry the tokens whose run starts with its name, per marker run the tokens
+// in marker context with that run, in page order. A pass does not visit the
+// entries in turn: it jumps to the next entry that has something to do now,
+// which the index keeps in `live_`. The result is the literal order of work's
+// (expansion_reference.cpp), byte for byte and error for error.
 #include "template/expansion.h"
 
+#include <algorithm>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "generator.h"
-#include "text/string_utils.h"
+#include "template/option_filter.h"
+#include "template/token_page.h"
 
 namespace {
 
 const char kOptionListName[] = "IndexKihagy";
 
-std::string markerOf(const std::string& name) {
-  return "<!-- $" + name + " -->";
-}
+// The page tokens in marker context with one run, in page order, and the
+// entries whose work depends on them.
+struct ContextSlot {
+  std::set<Token*, TokenOrder> tokens;
+  std::vector<std::size_t> entries;
+};
 
-// What a dollar form or marker becomes. Only a configured value fills it; a
-// discovered name leaves nothing in the page. The text counts up to its first
-// zero byte, as replaceAll reads it.
-const char* replacementOf(const PlaceholderValue& value) {
-  return value.origin == OriginConfigured ? value.text.c_str() : "";
-}
+// The dollar tokens whose run starts with one dollar entry's name. Kept
+// lazily: a token is added whenever it is filed and never taken out, so the
+// list may hold tokens that went away or changed; they are sorted out when
+// the entry acts.
+struct PrefixList {
+  std::vector<Token*> tokens;
+};
 
-// Equal when `head` and `option` have the same length and the same bytes, the
-// letters A to Z compared without their case.
-bool equalIgnoringAsciiCase(const std::string& head, const std::string& option) {
-  if (head.size() != option.size()) return false;
-  for (std::size_t i = 0; i < head.size(); ++i) {
-    char a = head[i], b = option[i];
-    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-    if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
-    if (a != b) return false;
+struct EntryPlan {
+  const std::string* name;
+  const PlaceholderValue* value;
+  // Dollar forms and markers: what they become, up to the first zero byte;
+  // empty unless the entry was configured.
+  std::string replacement;
+  int dollarId = -1;
+  ContextSlot* marker = nullptr;
+  ContextSlot* begin = nullptr;
+  ContextSlot* end = nullptr;
+};
+
+class FastExpansion : public TokenIndex {
+ public:
+  FastExpansion(const PlaceholderTable& table, const ExpansionLimits& limits, const char* pagePath)
+      : limits_(limits), pagePath_(pagePath) {
+    planEntries(table);
   }
-  return true;
-}
 
-// Drops from `blockText` every line that, after its leading spaces and tabs,
-// begins with the option element of one of the values in `optionList`.
-void dropListedOptions(std::string& blockText, const std::string& optionList) {
-  TextList values;
-  splitString(values, optionList, " ", true);
-  TextList lines;
-  splitString(lines, blockText, "\n", true);
-  std::size_t index = 0;
-  while (index < lines.size()) {
-    std::string line = lines[index];
-    trim(line, " \t");
-    bool listed = false;
-    for (const std::string& value : values) {
-      const std::string option = "<option value=\"" + value + "\">";
-      if (equalIgnoringAsciiCase(line.substr(0, option.size()), option)) {
-        listed = true;
+  void expand(std::string& pageText) {
+    if (static_cast<int64_t>(pageText.size()) > limits_.pageBytes) raisePageTooLarge(pagePath_);
+    TokenPage page(std::move(pageText), *this);
+    page_ = &page;
+    runPasses();
+    page_ = nullptr;
+    pageText = page.text();
+  }
+
+  void file(Token* token, bool inMarkerContext) override;
+  void unfile(Token* token) override;
+
+ private:
+  void planEntries(const PlaceholderTable& table);
+  ContextSlot* slotFor(const std::string& run, std::size_t entry);
+  void addDollarName(const std::string& name, int dollarId);
+
+  void runPasses();
+  bool act(std::size_t entry);
+  void sweepDollarForms(EntryPlan& plan);
+  void sweepMarkers(EntryPlan& plan);
+  bool replaceBlock(EntryPlan& plan);
+  std::vector<Token*> currentPrefixTokens(int dollarId);
+  void checkSize(int64_t newSize) const;
+  void updateLive(std::size_t entry);
+  bool hasWork(const EntryPlan& plan) const;
+
+  const ExpansionLimits& limits_;
+  const char* pagePath_;
+  const PlaceholderValue* optionList_ = nullptr;
+  TokenPage* page_ = nullptr;
+
+  std::vector<EntryPlan> plans_;
+  std::unordered_map<std::string, ContextSlot> slots_;
+  // The names of the dollar entries as a trie: walking a run down it meets
+  // exactly the names that are a prefix of the run.
+  std::vector<int> trieDollarId_{-1};
+  std::unordered_map<uint64_t, uint32_t> trieChildren_;
+  std::vector<PrefixList> prefixLists_;
+  std::vector<std::size_t> dollarEntry_;
+  std::set<std::size_t> live_;
+};
+
+void FastExpansion::planEntries(const PlaceholderTable& table) {
+  auto found = table.find(kOptionListName);
+  if (found != table.end() && found->second.origin == OriginConfigured) {
+    optionList_ = &found->second;
+  }
+  // Entries that can never act are left out; the others keep their key order.
+  for (const auto& [name, value] : table) {
+    if (name == kOptionListName) continue;
+    if (value.kind < KindDollar || value.kind > KindBlock) continue;
+    EntryPlan plan{&name, &value, std::string(), -1, nullptr, nullptr, nullptr};
+    if (value.origin == OriginConfigured) plan.replacement = value.text.c_str();
+    plans_.push_back(std::move(plan));
+  }
+  for (std::size_t i = 0; i < plans_.size(); ++i) {
+    EntryPlan& plan = plans_[i];
+    const std::string& name = *plan.name;
+    switch (plan.value->kind) {
+      case KindDollar:
+        plan.dollarId = static_cast<int>(prefixLists_.size());
+        prefixLists_.emplace_back();
+        dollarEntry_.push_back(i);
+        addDollarName(name, plan.dollarId);
         break;
-      }
-    }
-    if (listed) {
-      lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(index));
-    } else {
-      ++index;
+      case KindMarker:
+        plan.marker = slotFor(name, i);
+        break;
+      default:
+        // The marker inside a kept block does not decide whether the entry
+        // has work; only the two block markers do.
+        plan.marker = slotFor(name, plans_.size());
+        plan.begin = slotFor(name + "_begin", i);
+        plan.end = slotFor(name + "_end", i);
+        break;
     }
   }
-  // The split yields no empty last field, so a block text that ended in a line
-  // feed has lost it here, also when no line was dropped.
-  blockText = joinStrings(lines, "\n");
 }
 
-// Replaces the first block of `name` in `pageText` by what the entry keeps of
-// it. Returns false, leaving the text as it is, when the block is incomplete:
-// a marker missing, or the first end marker before the end of the first begin
-// marker.
-bool replaceBlock(std::string& pageText, const std::string& name, const PlaceholderValue& value,
-                  const PlaceholderValue* optionList) {
-  const std::string beginMarker = "<!-- $" + name + "_begin -->";
-  const std::string endMarker = "<!-- $" + name + "_end -->";
-  const std::size_t begin = pageText.find(beginMarker);
-  const std::size_t end = pageText.find(endMarker);
-  if (begin == std::string::npos || end == std::string::npos) return false;
-  const std::size_t innerStart = begin + beginMarker.size();
-  if (end < innerStart) return false;
+ContextSlot* FastExpansion::slotFor(const std::string& run, std::size_t entry) {
+  ContextSlot& slot = slots_[run];
+  if (entry < plans_.size()) slot.entries.push_back(entry);
+  return &slot;
+}
 
-  std::string blockText;
-  if (value.origin != OriginDiscovered) blockText = pageText.substr(innerStart, end - innerStart);
-  if (!blockText.empty()) {
-    const std::string marker = markerOf(name);
+uint32_t nameCharacterIndex(char c) {
+  return static_cast<unsigned char>(c);
+}
+
+void FastExpansion::addDollarName(const std::string& name, int dollarId) {
+  uint32_t node = 0;
+  for (char c : name) {
+    const uint64_t key = uint64_t{node} << 8 | nameCharacterIndex(c);
+    auto child = trieChildren_.find(key);
+    if (child == trieChildren_.end()) {
+      const uint32_t added = static_cast<uint32_t>(trieDollarId_.size());
+      trieDollarId_.push_back(-1);
+      child = trieChildren_.emplace(key, added).first;
+    }
+    node = child->second;
+  }
+  trieDollarId_[node] = dollarId;
+}
+
+// --- The index ---
+
+void FastExpansion::file(Token* token, bool inMarkerContext) {
+  uint32_t node = 0;
+  for (std::size_t i = 0;; ++i) {
+    const int dollarId = trieDollarId_[node];
+    if (dollarId >= 0) {
+      PrefixList& list = prefixLists_[dollarId];
+      list.tokens.push_back(token);
+      if (list.tokens.size() == 1) updateLive(dollarEntry_[dollarId]);
+    }
+    if (i == token->run.size()) break;
+    auto child = trieChildren_.find(uint64_t{node} << 8 | nameCharacterIndex(token->run[i]));
+    if (child == trieChildren_.end()) break;
+    node = child->second;
+  }
+  if (!inMarkerContext) return;
+  auto slot = slots_.find(token->run);
+  if (slot == slots_.end()) return;
+  slot->second.tokens.insert(token);
+  token->filedIn = &slot->second;
+  if (slot->second.tokens.size() == 1) {
+    for (std::size_t entry : slot->second.entries) updateLive(entry);
+  }
+}
+
+void FastExpansion::unfile(Token* token) {
+  // Prefix lists let go lazily (see PrefixList).
+  if (token->filedIn == nullptr) return;
+  ContextSlot* slot = static_cast<ContextSlot*>(token->filedIn);
+  slot->tokens.erase(token);
+  token->filedIn = nullptr;
+  if (slot->tokens.empty()) {
+    for (std::size_t entry : slot->entries) updateLive(entry);
+  }
+}
+
+bool FastExpansion::hasWork(const EntryPlan& plan) const {
+  switch (plan.value->kind) {
+    case KindDollar:
+      return !prefixLists_[plan.dollarId].tokens.empty();
+    case KindMarker:
+      return !plan.marker->tokens.empty();
+    default:
+      return !plan.begin->tokens.empty() && !plan.end->tokens.empty();
+  }
+}
+
+void FastExpansion::updateLive(std::size_t entry) {
+  if (hasWork(plans_[entry])) {
+    live_.insert(entry);
+  } else {
+    live_.erase(entry);
+  }
+}
+
+std::vector<Token*> FastExpansion::currentPrefixTokens(int dollarId) {
+  // The tokens that still are dollar tokens of the page whose run starts with
+  // the name, each once, in page order. The list is emptied: the sweep that
+  // follows replaces them all, and every token it makes is filed anew.
+  PrefixList& list = prefixLists_[dollarId];
+  const std::string& name = *plans_[dollarEntry_[dollarId]].name;
+  std::vector<Token*> current;
+  current.reserve(list.tokens.size());
+  for (Token* token : list.tokens) {
+    if (token->alive && token->dollar && token->filed && token->run.size() >= name.size() &&
+        token->run.compare(0, name.size(), name) == 0) {
+      current.push_back(token);
+    }
+  }
+  list.tokens.clear();
+  std::sort(current.begin(), current.end(), TokenOrder());
+  current.erase(std::unique(current.begin(), current.end()), current.end());
+  return current;
+}
+
+// --- Passes ---
+
+void FastExpansion::runPasses() {
+  // The recursion of nested passes written out: `passes` holds, innermost
+  // last, the entry position where each pass under way goes on. Each pass
+  // asks the index for the next entry with work at every step, so work that
+  // an earlier step made for a later entry is found.
+  std::vector<std::size_t> passes{0};
+  int64_t blockReplacements = 0;
+  while (!passes.empty()) {
+    auto next = live_.lower_bound(passes.back());
+    if (next == live_.end()) {
+      // Each pass, nested ones included, ends by shortening runs of line feeds.
+      page_->finishLineFeeds();
+      page_->releaseFreedTokens();
+      passes.pop_back();
+      continue;
+    }
+    const std::size_t entry = *next;
+    passes.back() = entry + 1;
+    const bool replacedBlock = act(entry);
+    page_->releaseFreedTokens();
+    if (!replacedBlock) continue;
+    ++blockReplacements;
+    if (static_cast<int64_t>(passes.size()) >= limits_.depth ||
+        blockReplacements >= limits_.blockReplacements) {
+      raiseNestingTooDeep(*plans_[entry].name);
+    }
+    passes.push_back(0);
+  }
+}
+
+bool FastExpansion::act(std::size_t entry) {
+  EntryPlan& plan = plans_[entry];
+  switch (plan.value->kind) {
+    case KindDollar:
+      sweepDollarForms(plan);
+      break;
+    case KindMarker:
+      sweepMarkers(plan);
+      break;
+    default:
+      return replaceBlock(plan);
+  }
+  return false;
+}
+
+void FastExpansion::checkSize(int64_t newSize) const {
+  if (newSize > limits_.pageBytes) raisePageTooLarge(pagePath_);
+}
+
+void FastExpansion::sweepDollarForms(EntryPlan& plan) {
+  // Exactly the matches of a literal replaceAll of "$" + name: a dollar form
+  // cannot overlap another, and tokens that the sweep makes are not in the
+  // list taken before it, so inserted text is never scanned again.
+  const std::vector<Token*> tokens = currentPrefixTokens(plan.dollarId);
+  const std::size_t formSize = plan.name->size() + 1;
+  const int64_t growth =
+      static_cast<int64_t>(plan.replacement.size()) - static_cast<int64_t>(formSize);
+  checkSize(static_cast<int64_t>(page_->byteCount()) +
+            static_cast<int64_t>(tokens.size()) * growth);
+  for (Token* token : tokens) {
+    page_->replaceDollarForm(token, plan.name->size(), plan.replacement);
+  }
+  updateLive(&plan - plans_.data());
+}
+
+void FastExpansion::sweepMarkers(EntryPlan& plan) {
+  const std::vector<Token*> tokens(plan.marker->tokens.begin(), plan.marker->tokens.end());
+  const std::size_t markerSize = plan.name->size() + 10;
+  const int64_t growth =
+      static_cast<int64_t>(plan.replacement.size()) - static_cast<int64_t>(markerSize);
+  checkSize(static_cast<int64_t>(page_->byteCount()) +
+            static_cast<int64_t>(tokens.size()) * growth);
+  for (Token* token : tokens) page_->replaceMarker(token, plan.replacement);
+}
+
+bool FastExpansion::replaceBlock(EntryPlan& plan) {
+  Token* begin = *plan.begin->tokens.begin();
+  Token* end = *plan.end->tokens.begin();
+  // An end marker before the begin marker leaves the entry without a block.
+  if (end->label < begin->label) return false;
+  const PlaceholderValue& value = *plan.value;
+  if (value.origin == OriginDiscovered || page_->markersAdjacent(begin, end)) {
+    page_->replaceMarkedStretch(begin, end, std::string_view());
+    return true;
+  }
+  const std::size_t nameSize = plan.name->size();
+  const int64_t pageSize = static_cast<int64_t>(page_->byteCount());
+  if (optionList_ != nullptr) {
+    std::string blockText = page_->bytesBetweenMarkers(begin, end);
+    const int64_t stretch = static_cast<int64_t>(blockText.size() + 2 * nameSize + 30);
+    const std::string marker = "<!-- $" + *plan.name + " -->";
     const std::size_t at = blockText.find(marker);
     if (at != std::string::npos) blockText.replace(at, marker.size(), value.text);
-    if (optionList != nullptr) dropListedOptions(blockText, optionList->text);
+    dropListedOptions(blockText, optionList_->text);
+    checkSize(pageSize - stretch + static_cast<int64_t>(blockText.size()));
+    page_->replaceMarkedStretch(begin, end, page_->keep(std::move(blockText)));
+    return true;
   }
-  pageText.replace(begin, end + endMarker.size() - begin, blockText);
+  // Without the option filter the block keeps its bytes: three local edits,
+  // right to left, instead of copying it.
+  auto inside = plan.marker->tokens.upper_bound(begin->label);
+  Token* marker =
+      inside != plan.marker->tokens.end() && (*inside)->label < end->label ? *inside : nullptr;
+  int64_t newSize = pageSize - static_cast<int64_t>(2 * nameSize + 30);
+  if (marker != nullptr) {
+    newSize += static_cast<int64_t>(value.text.size()) - static_cast<int64_t>(nameSize + 10);
+  }
+  checkSize(newSize);
+  page_->replaceMarker(end, std::string_view());
+  if (marker != nullptr) page_->replaceMarker(marker, value.text);
+  page_->replaceMarker(begin, std::string_view());
   return true;
-}
-
-[[noreturn]] void raiseTooDeep(const std::string& name) {
-  throw std::logic_error("tul mely beagyazas: " + name);
 }
 
 }  // namespace
 
-void expandTemplateWithin(const PlaceholderTable& table, std::string& pageText,
-                          const ExpansionLimits& limits) {
-  const PlaceholderValue* optionList = nullptr;
-  auto found = table.find(kOptionListName);
-  if (found != table.end() && found->second.origin == OriginConfigured) {
-    optionList = &found->second;
-  }
-
-  // A pass walks the entries in key order. Every block replacement interrupts
-  // it for a complete nested pass over all entries on the changed text; then
-  // it goes on with its next entry. `passes` holds, innermost last, the next
-  // entry of every pass under way: it is the recursion written out, so the
-  // depth of the nesting costs no call stack.
-  std::vector<PlaceholderTable::const_iterator> passes{table.begin()};
-  int64_t blockReplacements = 0;
-  while (!passes.empty()) {
-    if (passes.back() == table.end()) {
-      // Each pass, nested ones included, ends by shortening runs of line feeds.
-      collapseLineFeedRuns(pageText);
-      passes.pop_back();
-      continue;
-    }
-    const auto entry = passes.back()++;
-    const std::string& name = entry->first;
-    const PlaceholderValue& value = entry->second;
-    if (name == kOptionListName) continue;
-    switch (value.kind) {
-      case KindDollar:
-        replaceAll(pageText, ("$" + name).c_str(), replacementOf(value));
-        break;
-      case KindMarker:
-        replaceAll(pageText, markerOf(name).c_str(), replacementOf(value));
-        break;
-      case KindBlockWithMarker:
-      case KindBlock:
-        if (replaceBlock(pageText, name, value, optionList)) {
-          ++blockReplacements;
-          if (static_cast<int64_t>(passes.size()) >= limits.depth ||
-              blockReplacements >= limits.blockReplacements) {
-            raiseTooDeep(name);
-          }
-          passes.push_back(table.begin());
-        }
-        break;
-      case KindAbsent:
-      case KindFileName:
-        break;
-    }
-  }
+void raiseNestingTooDeep(const std::string& name) {
+  throw std::logic_error("tul mely beagyazas: " + name);
 }
 
-void Generator::expandTemplate(const PlaceholderTable& table, std::string& pageText) {
-  expandTemplateWithin(table, pageText, kExpansionLimits);
+void raisePageTooLarge(const char* pagePath) {
+  throw std::logic_error(std::string("tul nagy lap: ") + pagePath);
+}
+
+void expandTemplateWithin(const PlaceholderTable& table, std::string& pageText,
+                          const ExpansionLimits& limits, const char* pagePath) {
+  FastExpansion(table, limits, pagePath).expand(pageText);
+}
+
+void Generator::expandTemplate(const PlaceholderTable& table, std::string& pageText,
+                               const char* pagePath) {
+  expandTemplateWithin(table, pageText, kExpansionLimits, pagePath);
 }

@@ -1,5 +1,6 @@
-// Template expansion with explicit bounds on its nested passes.
-// Generator::expandTemplate is this expansion with kExpansionLimits.
+// Template expansion with explicit bounds on its nested passes and on the
+// page's size. Generator::expandTemplate is this expansion with
+// kExpansionLimits.
 #pragma once
 
 #include <cstdint>
@@ -8,20 +9,30 @@
 #include "config/tables.h"
 
 // Every block replacement starts a nested pass over all entries; a value text
-// that re-creates the block it fills would nest without end. Expansion stops
+// that re-creates the block it fills would nest without end, and one that
+// holds its own marker twice doubles the page at every pass. Expansion stops
 // with the program's error instead once a nested pass would reach `depth`
-// (the outermost pass being depth 0), or once the block replacements of one
-// page reach `blockReplacements`.
+// (the outermost pass being depth 0), once the block replacements of one page
+// reach `blockReplacements`, or once the page text would grow past
+// `pageBytes`.
 struct ExpansionLimits {
   int32_t depth;
   int64_t blockReplacements;
+  int64_t pageBytes;
 };
 
-constexpr ExpansionLimits kExpansionLimits{10000, 1000000};
+constexpr ExpansionLimits kExpansionLimits{10000, 1000000, int64_t{1} << 28};
 
 // Expands `pageText` in place with the entries of `table`, as
 // Generator::expandTemplate does, within `limits`. Raises
 // "tul mely beagyazas: " + the name of the entry whose block replacement
-// reached a limit.
+// reached a nesting limit, and "tul nagy lap: " + `pagePath` when the page
+// text would exceed limits.pageBytes (a template already larger fails at
+// once). Entry names are empty or made of name characters, as in every table
+// that the configuration reader and discovery build.
 void expandTemplateWithin(const PlaceholderTable& table, std::string& pageText,
-                          const ExpansionLimits& limits);
+                          const ExpansionLimits& limits, const char* pagePath);
+
+// The two errors of expansion.
+[[noreturn]] void raiseNestingTooDeep(const std::string& name);
+[[noreturn]] void raisePageTooLarge(const char* pagePath);

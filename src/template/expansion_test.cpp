@@ -1,4 +1,5 @@
 #include "template/expansion.h"
+#include "template/expansion_reference.h"
 
 #include <gtest/gtest.h>
 
@@ -24,10 +25,16 @@ PlaceholderTable tableOf(const std::vector<Entry>& entries) {
 }
 
 std::string expanded(const std::vector<Entry>& entries, std::string pageText) {
-  Generator::expandTemplate(tableOf(entries), pageText);
+  Generator::expandTemplate(tableOf(entries), pageText, "page.html");
   return pageText;
 }
 
+std::string expandedByReference(const std::vector<Entry>& entries, std::string pageText) {
+  expandTemplateReference(tableOf(entries), pageText, kExpansionLimits, "page.html");
+  return pageText;
+}
+
+const int64_t kPageBytes = kExpansionLimits.pageBytes;
 const PlaceholderKind D = KindDollar, M = KindMarker, BM = KindBlockWithMarker, B = KindBlock;
 const PlaceholderOrigin C = OriginConfigured, F = OriginDiscovered;
 
@@ -41,6 +48,7 @@ struct Case {
 void expectPages(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     EXPECT_EQ(c.page, expanded(c.entries, c.templateText)) << c.what;
+    EXPECT_EQ(c.page, expandedByReference(c.entries, c.templateText)) << c.what << " (reference)";
   }
 }
 
@@ -212,7 +220,7 @@ TEST(ExpandTemplate, NestingWithoutEndStopsAtTheDepthLimit) {
   const std::string again = "<!-- $a_begin --><!-- $a --><!-- $a_end -->";
   std::string page = again;
   EXPECT_EQ("tul mely beagyazas: a", errorOf([&] {
-              Generator::expandTemplate(tableOf({{"a", again, BM, C}}), page);
+              Generator::expandTemplate(tableOf({{"a", again, BM, C}}), page, "p.html");
             }));
 }
 
@@ -224,11 +232,11 @@ TEST(ExpandTemplate, Limits) {
   // Blocks of one name nest: each one is replaced inside the pass that the
   // previous replacement started.
   std::string page = twoBlocks;
-  expandTemplateWithin(blocks, page, {3, 100});
+  expandTemplateWithin(blocks, page, {3, 100, kPageBytes}, "p.html");
   EXPECT_EQ("12", page);
   page = threeBlocks;
   EXPECT_EQ("tul mely beagyazas: a", errorOf([&] {
-              expandTemplateWithin(blocks, page, {3, 100});
+              expandTemplateWithin(blocks, page, {3, 100, kPageBytes}, "p.html");
             }));
 
   // Two replacements side by side in the outermost pass: depth 1 each, but two
@@ -236,10 +244,10 @@ TEST(ExpandTemplate, Limits) {
   const PlaceholderTable sideBySide =
       tableOf({{"a", "", B, C}, {"m", "", B, C}, {"z", "<!-- $m_begin -->M<!-- $m_end -->", D, C}});
   page = "<!-- $a_begin -->$z<!-- $a_end -->";
-  expandTemplateWithin(sideBySide, page, {2, 100});
+  expandTemplateWithin(sideBySide, page, {2, 100, kPageBytes}, "p.html");
   EXPECT_EQ("M", page);
   page = "<!-- $a_begin -->$z<!-- $a_end -->";
   EXPECT_EQ("tul mely beagyazas: m", errorOf([&] {
-              expandTemplateWithin(sideBySide, page, {100, 2});
+              expandTemplateWithin(sideBySide, page, {100, 2, kPageBytes}, "p.html");
             }));
 }

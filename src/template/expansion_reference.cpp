@@ -1,0 +1,116 @@
+#include "template/expansion_reference.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "template/option_filter.h"
+#include "text/string_utils.h"
+
+namespace {
+
+const char kOptionListName[] = "IndexKihagy";
+
+std::string markerOf(const std::string& name) {
+  return "<!-- $" + name + " -->";
+}
+
+const char* replacementOf(const PlaceholderValue& value) {
+  return value.origin == OriginConfigured ? value.text.c_str() : "";
+}
+
+std::size_t countOccurrences(const std::string& text, const std::string& form) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(form); at != std::string::npos;
+       at = text.find(form, at + form.size())) {
+    ++count;
+  }
+  return count;
+}
+
+// replaceAll, after making sure that its result stays within the page limit.
+void replaceWithin(std::string& pageText, const std::string& form, const char* to,
+                   const ExpansionLimits& limits, const char* pagePath) {
+  const int64_t growth = static_cast<int64_t>(std::strlen(to)) - static_cast<int64_t>(form.size());
+  const int64_t size = static_cast<int64_t>(pageText.size()) +
+                       static_cast<int64_t>(countOccurrences(pageText, form)) * growth;
+  if (size > limits.pageBytes) raisePageTooLarge(pagePath);
+  replaceAll(pageText, form.c_str(), to);
+}
+
+bool replaceBlock(std::string& pageText, const std::string& name, const PlaceholderValue& value,
+                  const PlaceholderValue* optionList, const ExpansionLimits& limits,
+                  const char* pagePath) {
+  const std::string beginMarker = "<!-- $" + name + "_begin -->";
+  const std::string endMarker = "<!-- $" + name + "_end -->";
+  const std::size_t begin = pageText.find(beginMarker);
+  const std::size_t end = pageText.find(endMarker);
+  if (begin == std::string::npos || end == std::string::npos) return false;
+  const std::size_t innerStart = begin + beginMarker.size();
+  if (end < innerStart) return false;
+
+  std::string blockText;
+  if (value.origin != OriginDiscovered) blockText = pageText.substr(innerStart, end - innerStart);
+  if (!blockText.empty()) {
+    const std::string marker = markerOf(name);
+    const std::size_t at = blockText.find(marker);
+    if (at != std::string::npos) blockText.replace(at, marker.size(), value.text);
+    if (optionList != nullptr) dropListedOptions(blockText, optionList->text);
+  }
+  const std::size_t stretch = end + endMarker.size() - begin;
+  if (static_cast<int64_t>(pageText.size() - stretch + blockText.size()) > limits.pageBytes) {
+    raisePageTooLarge(pagePath);
+  }
+  pageText.replace(begin, stretch, blockText);
+  return true;
+}
+
+}  // namespace
+
+void expandTemplateReference(const PlaceholderTable& table, std::string& pageText,
+                             const ExpansionLimits& limits, const char* pagePath) {
+  if (static_cast<int64_t>(pageText.size()) > limits.pageBytes) raisePageTooLarge(pagePath);
+  const PlaceholderValue* optionList = nullptr;
+  auto found = table.find(kOptionListName);
+  if (found != table.end() && found->second.origin == OriginConfigured) {
+    optionList = &found->second;
+  }
+
+  // The recursion of nested passes written out: `passes` holds the next entry
+  // of every pass under way, innermost last.
+  std::vector<PlaceholderTable::const_iterator> passes{table.begin()};
+  int64_t blockReplacements = 0;
+  while (!passes.empty()) {
+    if (passes.back() == table.end()) {
+      collapseLineFeedRuns(pageText);
+      passes.pop_back();
+      continue;
+    }
+    const auto entry = passes.back()++;
+    const std::string& name = entry->first;
+    const PlaceholderValue& value = entry->second;
+    if (name == kOptionListName) continue;
+    switch (value.kind) {
+      case KindDollar:
+        replaceWithin(pageText, "$" + name, replacementOf(value), limits, pagePath);
+        break;
+      case KindMarker:
+        replaceWithin(pageText, markerOf(name), replacementOf(value), limits, pagePath);
+        break;
+      case KindBlockWithMarker:
+      case KindBlock:
+        if (replaceBlock(pageText, name, value, optionList, limits, pagePath)) {
+          ++blockReplacements;
+          if (static_cast<int64_t>(passes.size()) >= limits.depth ||
+              blockReplacements >= limits.blockReplacements) {
+            raiseNestingTooDeep(name);
+          }
+          passes.push_back(table.begin());
+        }
+        break;
+      case KindAbsent:
+      case KindFileName:
+        break;
+    }
+  }
+}

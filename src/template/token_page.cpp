@@ -1,0 +1,537 @@
+#include "template/token_page.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Labels live in [0, 2^62]: the head has 0, the tail 2^62, so that the
+// aligned label ranges of relabelAround never overflow.
+constexpr int kLabelBits = 62;
+constexpr uint64_t kTailLabel = uint64_t{1} << kLabelBits;
+
+const char kMarkerOpen[] = "<!-- ";  // before the "$"
+const char kMarkerClose[] = " -->";  // after the run
+constexpr std::size_t kOpenSize = 5;
+constexpr std::size_t kCloseSize = 4;
+
+bool isNameCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+bool holdsLineFeedRun(const char* data, std::size_t size) {
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    run = data[i] == '\n' ? run + 1 : 0;
+    if (run == 3) return true;
+  }
+  return false;
+}
+
+// The most tokens an aligned label range of 2^level labels may hold before
+// it is relabelled: a density that falls with the range's size keeps
+// relabelling amortised logarithmic.
+double densityLimit(int level) {
+  return std::pow(2.0 / 1.3, level);
+}
+
+}  // namespace
+
+TokenPage::TokenPage(std::string text, TokenIndex& index) : index_(index) {
+  head_.alive = tail_.alive = true;
+  head_.label = 0;
+  tail_.label = kTailLabel;
+  head_.next = &tail_;
+  tail_.prev = &head_;
+  std::vector<Token*> newDollars;
+  insertTokens(&head_, keep(std::move(text)), newDollars);
+  for (Token* dollarToken : newDollars) fileToken(dollarToken);
+}
+
+std::string TokenPage::text() const {
+  std::string bytes;
+  bytes.reserve(byteCount_);
+  for (const Token* t = head_.next; t != &tail_; t = t->next) {
+    if (t->dollar) {
+      bytes += '$';
+      bytes += t->run;
+    } else {
+      bytes.append(t->data, t->size);
+    }
+  }
+  return bytes;
+}
+
+std::string_view TokenPage::keep(std::string bytes) {
+  kept_.push_back(std::make_unique<std::string>(std::move(bytes)));
+  return *kept_.back();
+}
+
+// --- Tokens and the list ---
+
+Token* TokenPage::newToken() {
+  Token* token;
+  if (!freeTokens_.empty()) {
+    token = freeTokens_.back();
+    freeTokens_.pop_back();
+    uint32_t generation = token->generation + 1;
+    *token = Token();
+    token->generation = generation;
+  } else {
+    pool_.emplace_back();
+    token = &pool_.back();
+  }
+  token->alive = true;
+  return token;
+}
+
+void TokenPage::freeToken(Token* token) {
+  token->alive = false;
+  // The links stay as they were: a walk that holds this token can still reach
+  // the live token after it.
+  freedSinceRelease_.push_back(token);
+}
+
+void TokenPage::releaseFreedTokens() {
+  for (Token* token : freedSinceRelease_) {
+    token->run.clear();
+    freeTokens_.push_back(token);
+  }
+  freedSinceRelease_.clear();
+}
+
+void TokenPage::linkAfter(Token* where, Token* token) {
+  token->prev = where;
+  token->next = where->next;
+  where->next->prev = token;
+  where->next = token;
+  byteCount_ += token->byteCount();
+}
+
+void TokenPage::unlink(Token* token) {
+  token->prev->next = token->next;
+  token->next->prev = token->prev;
+  byteCount_ -= token->byteCount();
+}
+
+Token* TokenPage::newText(const char* data, std::size_t size) {
+  Token* token = newToken();
+  token->data = data;
+  token->size = size;
+  return token;
+}
+
+Token* TokenPage::splitAt(Token* token, std::size_t offset) {
+  if (offset == 0) return token;
+  if (offset == token->size) return token->next;
+  Token* rest = newText(token->data + offset, token->size - offset);
+  token->size = offset;
+  byteCount_ -= rest->size;
+  linkAfter(token, rest);
+  assignLabels(rest, rest);
+  // A run of line feeds noted in the whole token may now lie in either part.
+  if (token->lineFeedsNoted) noteLineFeeds(rest, true);
+  return rest;
+}
+
+TokenPage::Position TokenPage::markerStart(Token* dollarToken) const {
+  std::size_t need = kOpenSize;
+  Token* t = dollarToken->prev;
+  while (t->size < need) {
+    need -= t->size;
+    t = t->prev;
+  }
+  return {t, t->size - need};
+}
+
+TokenPage::Position TokenPage::markerEnd(Token* dollarToken) const {
+  std::size_t need = kCloseSize;
+  Token* t = dollarToken->next;
+  while (t->size < need) {
+    need -= t->size;
+    t = t->next;
+  }
+  return {t, need};
+}
+
+TokenPage::Position TokenPage::normalised(Position at) {
+  while (at.offset == at.token->byteCount() && at.token->next != nullptr) {
+    at = {at.token->next, 0};
+  }
+  return at;
+}
+
+bool TokenPage::inMarkerContext(const Token* dollarToken) const {
+  // The five bytes before the "$" and the four after the run are text: they
+  // hold no "$".
+  char before[kOpenSize];
+  std::size_t have = 0;
+  for (const Token* t = dollarToken->prev; have < kOpenSize; t = t->prev) {
+    if (t->dollar || t == &head_) return false;
+    for (std::size_t i = t->size; i > 0 && have < kOpenSize; --i) {
+      before[kOpenSize - 1 - have++] = t->data[i - 1];
+    }
+  }
+  if (std::memcmp(before, kMarkerOpen, kOpenSize) != 0) return false;
+  char after[kCloseSize];
+  have = 0;
+  for (const Token* t = dollarToken->next; have < kCloseSize; t = t->next) {
+    if (t->dollar || t == &tail_) return false;
+    for (std::size_t i = 0; i < t->size && have < kCloseSize; ++i) after[have++] = t->data[i];
+  }
+  return std::memcmp(after, kMarkerClose, kCloseSize) == 0;
+}
+
+void TokenPage::fileToken(Token* dollarToken) {
+  index_.file(dollarToken, inMarkerContext(dollarToken));
+  dollarToken->filed = true;
+}
+
+void TokenPage::unfileToken(Token* dollarToken) {
+  if (!dollarToken->filed) return;
+  index_.unfile(dollarToken);
+  dollarToken->filed = false;
+}
+
+// --- Edits ---
+
+Token* TokenPage::insertTokens(Token* where, std::string_view bytes,
+                               std::vector<Token*>& newDollars) {
+  Token* last = where;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    Token* token;
+    if (bytes[i] == '$') {
+      std::size_t end = i + 1;
+      while (end < bytes.size() && isNameCharacter(bytes[end])) ++end;
+      token = newToken();
+      token->dollar = true;
+      token->run.assign(bytes.data() + i + 1, end - i - 1);
+      newDollars.push_back(token);
+      i = end;
+    } else {
+      const void* found = std::memchr(bytes.data() + i, '$', bytes.size() - i);
+      std::size_t end = found ? static_cast<const char*>(found) - bytes.data() : bytes.size();
+      token = newText(bytes.data() + i, end - i);
+      i = end;
+    }
+    linkAfter(last, token);
+    last = token;
+    if (!token->dollar && holdsLineFeedRun(token->data, token->size)) noteLineFeeds(token, true);
+  }
+  if (last != where) assignLabels(where->next, last);
+  return last;
+}
+
+void TokenPage::absorbFollowingNameCharacters(Token* dollarToken, std::vector<Token*>& refile) {
+  Token* t = dollarToken->next;
+  if (t->dollar || t == &tail_ || !isNameCharacter(t->data[0])) return;
+  // The run is about to change: the index must let go of it under the old one.
+  unfileToken(dollarToken);
+  refile.push_back(dollarToken);
+  while (!t->dollar && t != &tail_) {
+    std::size_t taken = 0;
+    while (taken < t->size && isNameCharacter(t->data[taken])) ++taken;
+    if (taken == 0) break;
+    dollarToken->run.append(t->data, taken);
+    byteCount_ += taken;
+    if (taken < t->size) {
+      t->data += taken;
+      t->size -= taken;
+      byteCount_ -= taken;
+      break;
+    }
+    Token* next = t->next;
+    unlink(t);
+    freeToken(t);
+    t = next;
+  }
+}
+
+void TokenPage::collectNearJoin(Token* afterJoin, std::vector<Token*>& refile) const {
+  // A dollar token's marker context is the four bytes after its run and the
+  // five before its "$": only the first dollar token on each side of the join
+  // can see the join, and only when it is that close. A long run counts from
+  // its end.
+  std::size_t bytes = 0;
+  for (Token* t = afterJoin->prev; t != &head_ && bytes < kCloseSize; t = t->prev) {
+    if (t->dollar) {
+      refile.push_back(t);
+      break;
+    }
+    bytes += t->size;
+  }
+  bytes = 0;
+  for (Token* t = afterJoin; t != &tail_ && bytes < kOpenSize; t = t->next) {
+    if (t->dollar) {
+      refile.push_back(t);
+      break;
+    }
+    bytes += t->size;
+  }
+}
+
+void TokenPage::replaceTokens(Token* first, Token* last, std::string_view replacement) {
+  Token* before = first->prev;
+  Token* after = last->next;
+  for (Token* t = first;;) {
+    Token* next = t->next;
+    if (t->dollar) unfileToken(t);
+    unlink(t);
+    freeToken(t);
+    if (t == last) break;
+    t = next;
+  }
+
+  std::vector<Token*> newDollars;
+  insertTokens(before, replacement, newDollars);
+  std::vector<Token*> refile;
+  if (before->dollar) absorbFollowingNameCharacters(before, refile);
+  if (!newDollars.empty()) absorbFollowingNameCharacters(newDollars.back(), refile);
+  // Absorbing may have taken the whole token after the edit; freed tokens
+  // keep their links, so the walk ends at the first live one.
+  while (!after->alive) after = after->next;
+
+  collectNearJoin(before->next, refile);
+  collectNearJoin(after, refile);
+  refile.insert(refile.end(), newDollars.begin(), newDollars.end());
+  for (Token* dollarToken : refile) {
+    unfileToken(dollarToken);
+    fileToken(dollarToken);
+  }
+  noteLineFeeds(before->next, false);
+  noteLineFeeds(after, false);
+}
+
+void TokenPage::replaceDollarForm(Token* dollarToken, std::size_t nameLength,
+                                  std::string_view replacement) {
+  if (dollarToken->run.size() > nameLength) {
+    // The rest of the run stays in the page, as text until the joins are
+    // restored.
+    unfileToken(dollarToken);
+    std::string_view rest = keep(dollarToken->run.substr(nameLength));
+    dollarToken->run.resize(nameLength);
+    byteCount_ -= rest.size();
+    Token* restToken = newText(rest.data(), rest.size());
+    linkAfter(dollarToken, restToken);
+    assignLabels(restToken, restToken);
+  }
+  replaceTokens(dollarToken, dollarToken, replacement);
+}
+
+void TokenPage::replaceMarker(Token* dollarToken, std::string_view replacement) {
+  replaceMarkedStretch(dollarToken, dollarToken, replacement);
+}
+
+void TokenPage::replaceMarkedStretch(Token* first, Token* last, std::string_view replacement) {
+  Position end = markerEnd(last);
+  Token* afterLast = splitAt(end.token, end.offset);
+  Position start = markerStart(first);
+  Token* firstToken = splitAt(start.token, start.offset);
+  replaceTokens(firstToken, afterLast->prev, replacement);
+}
+
+std::string TokenPage::bytesBetweenMarkers(Token* first, Token* last) const {
+  Position from = markerEnd(first);
+  Position to = markerStart(last);
+  std::string bytes;
+  for (Token* t = from.token;; t = t->next) {
+    std::size_t begin = t == from.token ? from.offset : 0;
+    std::size_t end = t == to.token ? to.offset : t->byteCount();
+    if (t->dollar) {
+      bytes += '$';
+      bytes += t->run;
+    } else {
+      bytes.append(t->data + begin, end - begin);
+    }
+    if (t == to.token) break;
+  }
+  return bytes;
+}
+
+bool TokenPage::markersAdjacent(Token* first, Token* last) const {
+  Position a = normalised(markerEnd(first));
+  Position b = normalised(markerStart(last));
+  return a.token == b.token && a.offset == b.offset;
+}
+
+// --- Labels ---
+
+void TokenPage::assignLabels(Token* first, Token* last) {
+  std::size_t count = 1;
+  for (Token* t = first; t != last; t = t->next) ++count;
+  uint64_t low = first->prev->label;
+  uint64_t high = last->next->label;
+  if (high - low <= count) {
+    relabelAround(first->prev, last->next, count);
+    return;
+  }
+  uint64_t gap = (high - low) / (count + 1);
+  uint64_t label = low;
+  for (Token* t = first;; t = t->next) {
+    label += gap;
+    t->label = label;
+    if (t == last) break;
+  }
+}
+
+void TokenPage::relabelAround(Token* before, Token* after, std::size_t count) {
+  // Grows an aligned label range around the insertion until it is sparse
+  // enough, then spreads the tokens in it evenly.
+  Token* low = before;
+  Token* high = after;
+  std::size_t inside = count;
+  for (int level = 1; level <= kLabelBits; ++level) {
+    uint64_t width = uint64_t{1} << level;
+    uint64_t base = before->label & ~(width - 1);
+    uint64_t end = base + width;
+    while (low != &head_ && low->label >= base) {
+      low = low->prev;
+      ++inside;
+    }
+    while (high != &tail_ && high->label < end) {
+      high = high->next;
+      ++inside;
+    }
+    if (inside + 1 > width) continue;
+    if (level<kLabelBits&& static_cast<double>(inside)> densityLimit(level)) continue;
+    uint64_t gap = width / (inside + 1);
+    uint64_t label = base;
+    for (Token* t = low->next; t != high; t = t->next) {
+      label += gap;
+      t->label = label;
+    }
+    return;
+  }
+}
+
+// --- Line feeds ---
+
+void TokenPage::noteLineFeeds(Token* token, bool wholeToken) {
+  if (token == &tail_ || token == &head_) return;
+  if (wholeToken) {
+    if (token->lineFeedsNoted) return;
+    token->lineFeedsNoted = true;
+  }
+  lineFeedNotes_.push_back({token, token->generation, wholeToken});
+}
+
+void TokenPage::finishLineFeeds() {
+  // Notes may be added on the way: a collapse that splits a noted token notes
+  // the split-off part, which is then looked at in its turn.
+  for (std::size_t i = 0; i < lineFeedNotes_.size(); ++i) {
+    const LineFeedNote note = lineFeedNotes_[i];
+    Token* token = note.token;
+    if (!token->alive || token->generation != note.generation) continue;
+    if (note.wholeToken) {
+      collapseRunsIn(token);
+      token->lineFeedsNoted = false;
+    } else if (!token->prev->dollar && token->prev != &head_ &&
+               token->prev->data[token->prev->size - 1] == '\n') {
+      collapseRunAt(token->prev, token->prev->size - 1);
+    } else if (!token->dollar && token->data[0] == '\n') {
+      collapseRunAt(token, 0);
+    }
+  }
+  lineFeedNotes_.clear();
+}
+
+void TokenPage::collapseRunsIn(Token* token) {
+  std::size_t offset = 0;
+  while (offset < token->size) {
+    const void* found = std::memchr(token->data + offset, '\n', token->size - offset);
+    if (found == nullptr) return;
+    Position after = collapseRunAt(token, static_cast<const char*>(found) - token->data);
+    // A run that ends in a later token ends this token's part: the rest of
+    // it, when a collapse split it off, carries a note of its own.
+    if (after.token != token || !token->alive) return;
+    offset = after.offset;
+  }
+}
+
+TokenPage::Position TokenPage::collapseRunAt(Token* token, std::size_t offset) {
+  // The whole run of line feeds through (token, offset): it may span
+  // neighbouring text tokens, never a dollar token.
+  Position start{token, offset};
+  while (start.offset > 0 && start.token->data[start.offset - 1] == '\n') --start.offset;
+  while (start.offset == 0) {
+    Token* prev = start.token->prev;
+    if (prev->dollar || prev == &head_ || prev->data[prev->size - 1] != '\n') break;
+    start = {prev, prev->size - 1};
+    while (start.offset > 0 && start.token->data[start.offset - 1] == '\n') --start.offset;
+  }
+  Position end{token, offset};
+  std::size_t length = 0;
+  for (Position at = start;;) {
+    while (at.offset < at.token->size && at.token->data[at.offset] == '\n') {
+      ++at.offset;
+      ++length;
+    }
+    end = at;
+    Token* next = at.token->next;
+    if (at.offset < at.token->size || next->dollar || next == &tail_ || next->data[0] != '\n')
+      break;
+    at = {next, 0};
+  }
+  if (length < 3) return end;
+
+  // Keep the first two line feeds, drop the rest.
+  Position keepEnd = start;
+  for (std::size_t kept = 0; kept < 2;) {
+    std::size_t available = keepEnd.token->size - keepEnd.offset;
+    if (available > 2 - kept) {
+      keepEnd.offset += 2 - kept;
+      kept = 2;
+    } else {
+      kept += available;
+      keepEnd = {keepEnd.token->next, 0};
+    }
+  }
+  return removeBytes(keepEnd, end);
+}
+
+TokenPage::Position TokenPage::removeBytes(Position from, Position to) {
+  // Text tokens only; returns the position right after the removed bytes.
+  if (from.token == to.token) {
+    Token* t = from.token;
+    if (from.offset == 0 && to.offset == t->size) {
+      Token* next = t->next;
+      unlink(t);
+      freeToken(t);
+      return {next, 0};
+    }
+    if (from.offset == 0) {
+      t->data += to.offset;
+      t->size -= to.offset;
+      byteCount_ -= to.offset;
+      return {t, 0};
+    }
+    if (to.offset == t->size) {
+      byteCount_ -= t->size - from.offset;
+      t->size = from.offset;
+      return {t->next, 0};
+    }
+    Token* rest = splitAt(t, to.offset);
+    byteCount_ -= to.offset - from.offset;
+    t->size = from.offset;
+    return {rest, 0};
+  }
+  Token* t = from.token;
+  if (from.offset == 0) {
+    Token* next = t->next;
+    unlink(t);
+    freeToken(t);
+    t = next;
+  } else {
+    byteCount_ -= t->size - from.offset;
+    t->size = from.offset;
+    t = t->next;
+  }
+  while (t != to.token) {
+    Token* next = t->next;
+    unlink(t);
+    freeToken(t);
+    t = next;
+  }
+  return removeBytes({t, 0}, to);
+}

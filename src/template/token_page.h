@@ -1,0 +1,166 @@
+// The page text as expansion works on it: a doubly linked list of tokens, so
+// that an edit costs the bytes it puts in, not the bytes after it.
+//
+// Every form of a placeholder begins with a "$" followed by name characters,
+// so the page is cut at each "$": a dollar token holds one "$" and the maximal
+// run of name characters after it; a text token holds a non-empty stretch of
+// other bytes, as a view of bytes that outlive the page. Invariants, restored
+// by every edit:
+//   - a text token holds no "$" and is never empty;
+//   - the byte after a dollar token is never a name character;
+//   - labels increase along the list, so two tokens compare by position in
+//     O(1);
+//   - the index (TokenIndex) holds every dollar token with its current run
+//     and marker context.
+// After finishLineFeeds, no three line feeds stand in a row anywhere.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct Token {
+  Token* prev = nullptr;
+  Token* next = nullptr;
+  uint64_t label = 0;
+  bool dollar = false;
+  bool alive = false;
+  // Text token: its bytes, a view into storage that outlives the page.
+  const char* data = nullptr;
+  std::size_t size = 0;
+  // Dollar token: the name characters after its "$".
+  std::string run;
+  // Where the index filed this dollar token; the index's own note.
+  void* filedIn = nullptr;
+  bool filed = false;
+  // A run of three or more line feeds may stand inside this text token.
+  bool lineFeedsNoted = false;
+  // Bumped when the token's memory is taken for a new token, so that a stale
+  // line-feed note is recognised.
+  uint32_t generation = 0;
+
+  std::size_t byteCount() const { return dollar ? run.size() + 1 : size; }
+};
+
+// Orders tokens by position in the page; also finds by label.
+struct TokenOrder {
+  using is_transparent = void;
+  bool operator()(const Token* a, const Token* b) const { return a->label < b->label; }
+  bool operator()(const Token* a, uint64_t b) const { return a->label < b; }
+  bool operator()(uint64_t a, const Token* b) const { return a < b->label; }
+};
+
+// What the page tells about its dollar tokens. `file` is called for a dollar
+// token with its run and whether it stands in marker context ("<!-- " right
+// before the "$", " -->" right after the run); `unfile` before the token's run
+// changes or the token goes away.
+class TokenIndex {
+ public:
+  virtual ~TokenIndex() = default;
+  virtual void file(Token* token, bool inMarkerContext) = 0;
+  virtual void unfile(Token* token) = 0;
+};
+
+class TokenPage {
+ public:
+  // Tokenises `text`, which the page keeps, and files its dollar tokens.
+  TokenPage(std::string text, TokenIndex& index);
+  TokenPage(const TokenPage&) = delete;
+  TokenPage& operator=(const TokenPage&) = delete;
+
+  // The page's bytes.
+  std::string text() const;
+  std::size_t byteCount() const { return byteCount_; }
+
+  // Keeps `bytes` alive as long as the page and returns a view of it, for
+  // text that edits put in.
+  std::string_view keep(std::string bytes);
+
+  // Replaces the "$" and the first `nameLength` run bytes of `dollarToken` by
+  // `replacement` (a view that outlives the page).
+  void replaceDollarForm(Token* dollarToken, std::size_t nameLength, std::string_view replacement);
+
+  // Replaces the marker around `dollarToken` ("<!-- " + "$" + run + " -->"),
+  // which must stand in marker context, by `replacement`.
+  void replaceMarker(Token* dollarToken, std::string_view replacement);
+
+  // Replaces the stretch from the first byte of the marker around `first`
+  // through the last byte of the marker around `last` by `replacement`.
+  void replaceMarkedStretch(Token* first, Token* last, std::string_view replacement);
+
+  // The bytes strictly between the marker around `first` and the marker
+  // around `last`.
+  std::string bytesBetweenMarkers(Token* first, Token* last) const;
+
+  // True when the marker around `last` follows the marker around `first`
+  // directly.
+  bool markersAdjacent(Token* first, Token* last) const;
+
+  // Shortens every run of three or more line feeds to two. Only the places
+  // that edits touched since the last call are looked at: elsewhere no such
+  // run can stand.
+  void finishLineFeeds();
+
+  // Edits keep their freed tokens aside until this is called, so that tokens
+  // a caller still holds stay valid; call it when no such token is held.
+  void releaseFreedTokens();
+
+ private:
+  struct Position {
+    Token* token;
+    std::size_t offset;
+  };
+  struct LineFeedNote {
+    Token* token;
+    uint32_t generation;
+    bool wholeToken;  // else: the boundary before `token`
+  };
+
+  Token* newToken();
+  void freeToken(Token* token);
+  void linkAfter(Token* where, Token* token);
+  void unlink(Token* token);
+  Token* newText(const char* data, std::size_t size);
+
+  // Splits text token `token` so that a token starts at `offset`; returns it
+  // (the token after `token` when `offset` is its size).
+  Token* splitAt(Token* token, std::size_t offset);
+  Position markerStart(Token* dollarToken) const;
+  Position markerEnd(Token* dollarToken) const;
+  static Position normalised(Position at);
+
+  // Tokenises `bytes` after `where`; returns the last new token, or `where`.
+  Token* insertTokens(Token* where, std::string_view bytes, std::vector<Token*>& newDollars);
+  // Replaces the tokens from `first` through `last` by `replacement` and
+  // restores the invariants at both joins.
+  void replaceTokens(Token* first, Token* last, std::string_view replacement);
+  void absorbFollowingNameCharacters(Token* dollarToken, std::vector<Token*>& refile);
+  void collectNearJoin(Token* afterJoin, std::vector<Token*>& refile) const;
+  bool inMarkerContext(const Token* dollarToken) const;
+  void fileToken(Token* dollarToken);
+  void unfileToken(Token* dollarToken);
+
+  void assignLabels(Token* first, Token* last);
+  void relabelAround(Token* before, Token* after, std::size_t count);
+
+  void noteLineFeeds(Token* token, bool wholeToken);
+  void collapseRunsIn(Token* token);
+  // Shortens the run of line feeds through (token, offset) to two when it is
+  // longer; returns the position right after what is left of it.
+  Position collapseRunAt(Token* token, std::size_t offset);
+  Position removeBytes(Position from, Position to);
+
+  TokenIndex& index_;
+  std::deque<Token> pool_;
+  std::vector<Token*> freeTokens_;
+  std::vector<Token*> freedSinceRelease_;
+  std::vector<std::unique_ptr<std::string>> kept_;
+  Token head_;
+  Token tail_;
+  std::size_t byteCount_ = 0;
+  std::vector<LineFeedNote> lineFeedNotes_;
+};
