@@ -11,14 +11,19 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "config/tables.h"
+#include "run_record.h"
 
 class Generator {
  public:
   // `out` receives progress, written/unchanged lines and notices; `err`
-  // receives warnings.
-  Generator(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
+  // receives warnings. `record`, when given, sets the run's mode (-check,
+  // -diff, -quiet) and receives what the run keeps while it runs; without it
+  // every output file is written when changed and every line is printed.
+  Generator(std::ostream& out, std::ostream& err, RunRecord* record = nullptr)
+      : out_(out), err_(err), record_(record) {}
 
   // --- Run control (src/run/pipeline.cpp) ---
 
@@ -69,6 +74,7 @@ class Generator {
   // written. Raises "nyitasi hiba: " + path when the existing file cannot be
   // read, "nem irhato " + path when it cannot be written; the old file then
   // stays as it was.
+  // A checking run judges instead (judgeOutput).
   void writeIfChanged(const char* path, const std::string& content) const;
 
   // --- Character references (src/text/encoding.cpp) ---
@@ -105,11 +111,8 @@ class Generator {
 
   // Turns `pageText`, a copy of a language's template, into the page text in
   // place, with the entries of `table`. Raises "tul mely beagyazas: " + name
-  // when values re-create blocks without end, and "tul nagy lap: " +
-  // `pagePath` when the page would grow past its size limit (limits in
-  // template/expansion.h).
-  static void expandTemplate(const PlaceholderTable& table, std::string& pageText,
-                             const char* pagePath);
+  // when values re-create blocks without end (limits in template/expansion.h).
+  static void expandTemplate(const PlaceholderTable& table, std::string& pageText);
 
   // --- Text-file placeholders (src/template/text_file_placeholders.cpp) ---
 
@@ -128,7 +131,50 @@ class Generator {
   // writeIfChanged.
   void completeStylesheet(const char* patchPath, const char* stylesheetPath) const;
 
+  // --- Checking runs (src/run/check_mode.cpp) ---
+
+  // True in a run that judges its output files and writes nothing.
+  bool checking() const { return record_ != nullptr && record_->mode.check; }
+  // True in a run that prints only the lines that tell of a change or a
+  // problem.
+  bool quiet() const { return record_ != nullptr && record_->mode.quiet; }
+
+  // What writeIfChanged does under check: compares the new content with what
+  // reading `path` back gives (what an earlier write of this run would have
+  // left, or the file on disk, a missing file reading as empty), prints
+  // " + path valtozna" or " + path maradt", after "valtozna" under -diff the
+  // unified diff, and remembers what the write would leave. Writes nothing.
+  // Raises "nyitasi hiba: " + path when the existing file cannot be read.
+  void judgeOutput(const char* path, const std::string& content) const;
+
+  // Under check, the text that reading `path` back would give after this
+  // run's earlier write of it; null when there was none.
+  const std::string* pendingText(const char* path) const;
+
+  // Makes the language subdirectory `path`; under check only tests that it
+  // could be made: that its parent is a directory and nothing stands at its
+  // name. True on success.
+  bool makeLanguageDirectory(const char* path) const;
+
+  // --- Findings of a checking run (src/run/findings.cpp) ---
+
+  // Prints, as "varnok: warning: " lines on `err`, what the variant would lose
+  // or garble: names its templates use but its configuration does not set,
+  // names set but used nowhere, unpaired block markers, byte order marks,
+  // UTF-8 that stays unconverted, pages that would become empty, and pages
+  // that never read back unchanged. Under check only; prints nothing else.
+  void reportVariantFindings(const char* configPath, const char* templatePath,
+                             const LanguageTables& tables, const TemplateTexts& templates) const;
+
+  // Prints the findings of one stylesheet: each of the `blocks` of the patch
+  // whose `appended` flag is set, and each block with a "/*" that has no "*/"
+  // before its closing "}". Under check only.
+  void reportStylesheetFindings(const char* patchPath, const char* stylesheetPath,
+                                const std::string& patch, const std::vector<std::string>& blocks,
+                                const std::vector<bool>& appended) const;
+
  private:
   std::ostream& out_;
   std::ostream& err_;
+  RunRecord* record_;
 };

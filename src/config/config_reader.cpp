@@ -63,7 +63,7 @@ void Generator::readConfiguration(LanguageTables& tables, TemplateTexts& templat
   if (!platform::openTextInput(stream, configPath)) {
     throw std::logic_error(std::string("nyitasi hiba: ") + configPath);
   }
-  out_ << "Feldolgozas: " << configPath << "\n";
+  if (!quiet()) out_ << "Feldolgozas: " << configPath << "\n";
 
   templates[""] = readTextFile(templatePath, !ignoreMissing);
   // Map nodes stay where they are, so the pointer survives later insertions.
@@ -109,7 +109,7 @@ void Generator::readConfiguration(LanguageTables& tables, TemplateTexts& templat
       std::string address = prepared.text;
       if (address.find("://") == std::string::npos) address = "http://" + address;
       // Printed for every section, also when an earlier section's address wins.
-      err_ << "varnok: warning: $KONYVTARURL is now '" << address << "'\r\n";
+      if (!quiet()) err_ << "varnok: warning: $KONYVTARURL is now '" << address << "'\r\n";
       insertIfAbsent(tables[currentCode], "KONYVTARURL",
                      PlaceholderValue(address, KindDollar, OriginConfigured));
       position = 3;
@@ -121,8 +121,11 @@ void Generator::readConfiguration(LanguageTables& tables, TemplateTexts& templat
       }
       if (sign == '+') {
         PlaceholderKind kind = classifyPlaceholder(*currentTemplate, name);
-        insertIfAbsent(tables[currentCode], name,
-                       PlaceholderValue(prepared.rest, kind, OriginConfigured));
+        bool added = insertIfAbsent(tables[currentCode], name,
+                                    PlaceholderValue(prepared.rest, kind, OriginConfigured));
+        if (added && checking()) record_->notes.setLines.push_back({currentCode, name, lineNumber});
+      } else if (checking()) {
+        record_->notes.switchedOff[currentCode].insert(name);
       }
     }
   }

@@ -7,6 +7,7 @@
 
 #include "generator.h"
 #include "platform/platform.h"
+#include "run_record.h"
 #include "text/string_utils.h"
 
 namespace {
@@ -17,13 +18,14 @@ struct Settings {
   std::string outputDir = "www";
   std::string patchList = "orbisk.csp;orbiskhand.csp;app.csp;vak.csp";
   bool ignoreMissing = false;
+  RunMode mode;
 };
 
 enum class Request { Run, ShowHelp, ShowVersion };
 
 const char kUsage[] =
     "Hasznalat: varnok [-cfg LISTA] [-htp LISTA] [-output KONYVTAR] [-csp LISTA] "
-    "[-ignorefultxt]\r\n"
+    "[-ignorefultxt] [-check | -diff] [-quiet]\r\n"
     "  -cfg LISTA        lapkonfiguraciok ';'-vel elvalasztva"
     " (alapertek: fulek.cfg;m.cfg;app.cfg;vak.cfg)\r\n"
     "  -htp LISTA        HTML sablonok ';'-vel elvalasztva"
@@ -31,7 +33,10 @@ const char kUsage[] =
     "  -output KONYVTAR  a lapok es stiluslapok konyvtara (alapertek: www)\r\n"
     "  -csp LISTA        stiluslap-foltok ';'-vel elvalasztva"
     " (alapertek: orbisk.csp;orbiskhand.csp;app.csp;vak.csp)\r\n"
-    "  -ignorefultxt     hianyzo sablon es szovegfajl nem hiba (alapertek: ki)\r\n";
+    "  -ignorefultxt     hianyzo sablon es szovegfajl nem hiba (alapertek: ki)\r\n"
+    "  -check            nem ir semmit, csak jelzi, mi valtozna (kilepesi kod 2, ha valami)\r\n"
+    "  -diff             mint -check, es megmutatja a valtozasokat (diff -u)\r\n"
+    "  -quiet            csak a valtozasok, figyelmeztetesek, hibak es egy osszegzo sor\r\n";
 
 std::string commandLineText(int argc, const char* const* argv) {
   std::string text;
@@ -74,6 +79,12 @@ Request readArguments(int argc, const char* const* argv, Settings& settings, std
       settings.patchList = argv[++i];
     } else if (name == "ignorefultxt") {
       settings.ignoreMissing = true;
+    } else if (name == "check") {
+      settings.mode.check = true;
+    } else if (name == "diff") {
+      settings.mode.check = settings.mode.diff = true;
+    } else if (name == "quiet") {
+      settings.mode.quiet = true;
     } else if (name == "help" || name == "h" || name == "?") {
       return Request::ShowHelp;
     } else if (name == "version") {
@@ -85,7 +96,9 @@ Request readArguments(int argc, const char* const* argv, Settings& settings, std
   return Request::Run;
 }
 
-void runVariants(const Settings& settings, std::ostream& out, std::ostream& err) {
+// Runs every variant and returns the exit status of a complete run: 0, or
+// under check 2 when some output file would change.
+int runVariants(const Settings& settings, std::ostream& out, std::ostream& err) {
   TextList configs, templates, patches;
   splitString(configs, settings.configList, ";", true);
   splitString(templates, settings.templateList, ";", true);
@@ -95,7 +108,8 @@ void runVariants(const Settings& settings, std::ostream& out, std::ostream& err)
     throw std::logic_error("parameter megadasi hiba");
   }
 
-  const Generator generator(out, err);
+  RunRecord record(settings.mode);
+  const Generator generator(out, err, &record);
   const char* outputDir = settings.outputDir.c_str();
   for (std::size_t k = 0; k < configs.size(); ++k) {
     generator.generateVariant(configs[k].c_str(), templates[k].c_str(), outputDir,
@@ -108,6 +122,12 @@ void runVariants(const Settings& settings, std::ostream& out, std::ostream& err)
     platform::pathRenameExtension(stylesheet, ".css");
     generator.completeStylesheet(patches[k].c_str(), stylesheet.c_str());
   }
+  const OutputCounts& counts = record.counts;
+  if (settings.mode.quiet) {
+    out << counts.files << " fajl: " << counts.changed
+        << (settings.mode.check ? " valtozna, " : " irva, ") << counts.kept << " maradt\r\n";
+  }
+  return settings.mode.check && counts.changed > 0 ? 2 : 0;
 }
 
 }  // namespace
@@ -123,8 +143,7 @@ int runVarnok(int argc, const char* const* argv, std::ostream& out, std::ostream
         out << "varnok " VARNOK_VERSION "\r\n";
         return 0;
       case Request::Run:
-        runVariants(settings, out, err);
-        return 0;
+        return runVariants(settings, out, err);
     }
   } catch (const std::exception& error) {
     err << "varnok: " << error.what() << "\r\n";

@@ -6,6 +6,7 @@
 
 // Runs varnok with the command line `argv[0..argc)`, writing progress and
 // result lines to `out` and diagnostics to `err`. Returns the exit status: 0
-// when every variant was made (or help or the version was shown), 1 when an
-// error was reported as "varnok: " + message + "\r\n" on `err`.
+// when every variant was made (or help or the version was shown), 2 when under
+// -check or -diff some output file would change, 1 when an error was reported
+// as "varnok: " + message + "\r\n" on `err`.
 int runVarnok(int argc, const char* const* argv, std::ostream& out, std::ostream& err);

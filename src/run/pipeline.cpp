@@ -9,6 +9,7 @@
 
 void Generator::generateVariant(const char* configPath, const char* templatePath,
                                 const char* outputDir, bool ignoreMissing) const {
+  if (record_ != nullptr) record_->notes = VariantNotes();
   LanguageTables tables;
   TemplateTexts templates;
   readConfiguration(tables, templates, configPath, templatePath, ignoreMissing);
@@ -24,6 +25,7 @@ void Generator::generateVariant(const char* configPath, const char* templatePath
   // variant is left out, and said so, since its pages were surely meant.
   if (tables.empty()) {
     err_ << "varnok: warning: file " << configPath << " makes no page\r\n";
+    reportVariantFindings(configPath, templatePath, tables, templates);
     return;
   }
   // The base table's file name names the pages of every language; when there
@@ -31,26 +33,25 @@ void Generator::generateVariant(const char* configPath, const char* templatePath
   PathBuffer fileName;
   copyIntoPathBuffer(fileName, tables.begin()->second.begin()->second.text.c_str());
   writePages(tables, outputDir, fileName.c_str(), templates);
+  reportVariantFindings(configPath, templatePath, tables, templates);
 }
 
 void Generator::writePages(const LanguageTables& tables, const char* outputDir,
                            const char* fileName, const TemplateTexts& templates) const {
   for (const auto& [code, table] : tables) {
-    // The page's path is formed first: expansion names it when the page
-    // grows too large.
-    PathBuffer directory;
-    copyIntoPathBuffer(directory, outputDir);
-    if (!code.empty()) platform::pathAppend(directory, code.c_str());
-    PathBuffer path = directory;
-    platform::pathAppend(path, fileName);
     std::string page = templates.at(code);
-    expandTemplate(table, page, path.c_str());
-    // Only the language's own directory is made; the output directory must
-    // be there already.
-    if (!code.empty() && !platform::pathIsDirectory(directory.c_str()) &&
-        createDirectory(directory.c_str()) != 0) {
-      throw std::logic_error(std::string("dir. letrehozas hiba: ") + directory.c_str());
+    expandTemplate(table, page);
+    PathBuffer path;
+    copyIntoPathBuffer(path, outputDir);
+    if (!code.empty()) {
+      platform::pathAppend(path, code.c_str());
+      // Only the language's own directory is made; the output directory must
+      // be there already.
+      if (!platform::pathIsDirectory(path.c_str()) && !makeLanguageDirectory(path.c_str())) {
+        throw std::logic_error(std::string("dir. letrehozas hiba: ") + path.c_str());
+      }
     }
+    platform::pathAppend(path, fileName);
     writeIfChanged(path.c_str(), page);
   }
 }

@@ -1,5 +1,8 @@
+#include "stylesheet/rule_completion.h"
+
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "generator.h"
 #include "text/string_utils.h"
@@ -23,17 +26,6 @@ TextList requiredBlocks(const std::string& patch) {
     scan = end;
   }
   return blocks;
-}
-
-// The selector of `block`: its second line up to the first line feed or "{".
-// Empty when the block has none, or when it is empty, which would match
-// everywhere and is treated alike.
-std::string selectorOf(const std::string& block) {
-  std::size_t lineFeed = block.find('\n');
-  std::size_t restStart = lineFeed == std::string::npos ? 0 : lineFeed + 1;
-  std::size_t end = block.find_first_of("\n{", restStart);
-  if (end == std::string::npos) return std::string();
-  return block.substr(restStart, end - restStart);
 }
 
 // True when some occurrence of `selector` in `stylesheet` is followed by a "{"
@@ -67,9 +59,19 @@ bool isMissing(const std::string& block, const std::string& stylesheet) {
 
 }  // namespace
 
+// Empty when the block has none, or when it is empty, which would match
+// everywhere and is treated alike.
+std::string selectorOf(const std::string& block) {
+  std::size_t lineFeed = block.find('\n');
+  std::size_t restStart = lineFeed == std::string::npos ? 0 : lineFeed + 1;
+  std::size_t end = block.find_first_of("\n{", restStart);
+  if (end == std::string::npos) return std::string();
+  return block.substr(restStart, end - restStart);
+}
+
 void Generator::completeStylesheet(const char* patchPath, const char* stylesheetPath) const {
   const std::string patch = readTextFile(patchPath, true);
-  out_ << "Feldolgozas:" << patchPath << "\n";
+  if (!quiet()) out_ << "Feldolgozas:" << patchPath << "\n";
   const TextList blocks = requiredBlocks(patch);
   if (blocks.empty()) {
     out_ << " - rossz input file!\r\n";
@@ -79,10 +81,13 @@ void Generator::completeStylesheet(const char* patchPath, const char* stylesheet
   // Every block is tested against the stylesheet as it was read, not against
   // blocks appended before it.
   std::string additions;
+  std::vector<bool> appended;
   for (const std::string& block : blocks) {
-    if (isMissing(block, stylesheet)) additions += "\n\n" + block + "\n\n";
+    appended.push_back(isMissing(block, stylesheet));
+    if (appended.back()) additions += "\n\n" + block + "\n\n";
   }
   stylesheet += additions;
   collapseLineFeedRuns(stylesheet);
   writeIfChanged(stylesheetPath, stylesheet);
+  reportStylesheetFindings(patchPath, stylesheetPath, patch, blocks, appended);
 }

@@ -36,13 +36,14 @@ void Generator::loadTextFilePlaceholders(LanguageTables& tables, const char* tem
       // A default file name is only an offer: without the file the
       // placeholder is empty.
       std::string content = readTextFile(path.c_str(), configured && !ignoreMissing);
+      if (checking()) record_->notes.textFiles.push_back({path.str(), content});
       if (content.empty()) {
         // A block without content still keeps what the template holds
         // between its markers, so its file is not missed.
         if (value.kind != KindBlock)
           err_ << "varnok: warning: file " << path.c_str() << " not found\r\n";
       } else if (detectEncoding(content.c_str()) == EncodingUtf8) {
-        out_ << "varnok: notice: file " << path.c_str() << " has utf8 encoding\r\n";
+        if (!quiet()) out_ << "varnok: notice: file " << path.c_str() << " has utf8 encoding\r\n";
         content = utf8ToReferences(content.c_str());
       }
       value.text = content;
