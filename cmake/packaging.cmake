@@ -29,11 +29,14 @@ if(WIN32)
     list(APPEND crlf_sources ${path})
     list(APPEND crlf_outputs ${crlf_dir}/${relative})
   endforeach()
+  # "|" separates the files on the command line, where a ";" would end it.
+  string(REPLACE ";" "|" crlf_files "${crlf_sources}")
   add_custom_command(OUTPUT ${crlf_outputs}
     COMMAND ${CMAKE_COMMAND} -DSOURCE_ROOT=${PROJECT_SOURCE_DIR} -DTARGET_ROOT=${crlf_dir}
-      "-DFILES=${crlf_sources}" -P ${PROJECT_SOURCE_DIR}/cmake/crlf_copy.cmake
+      -DFILES=${crlf_files} -P ${PROJECT_SOURCE_DIR}/cmake/crlf_copy.cmake
     DEPENDS ${crlf_sources} ${PROJECT_SOURCE_DIR}/cmake/crlf_copy.cmake
-    COMMENT "Copying the docs and the example site with CR LF line ends")
+    COMMENT "Copying the docs and the example site with CR LF line ends"
+    VERBATIM)
   add_custom_target(varnok_crlf_docs ALL DEPENDS ${crlf_outputs})
   set(doc_root ${crlf_dir})
   set(site_files)
