@@ -1,4 +1,5 @@
 #include <fstream>
+#include <memory>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -6,6 +7,7 @@
 
 #include "generator.h"
 #include "platform/platform.h"
+#include "template/classification.h"
 #include "text/encoding.h"
 #include "text/string_utils.h"
 
@@ -68,6 +70,9 @@ void Generator::readConfiguration(LanguageTables& tables, TemplateTexts& templat
   templates[""] = readTextFile(templatePath, !ignoreMissing);
   // Map nodes stay where they are, so the pointer survives later insertions.
   const std::string* currentTemplate = &templates[""];
+  // Names are classified against the current template by lookups in its
+  // index, made once each time a template is read.
+  auto currentIndex = std::make_unique<TemplateIndex>(*currentTemplate);
   std::string currentCode;
   int position = 0;  // content lines of the current section so far, at most 3
   LanguageList languages;
@@ -87,9 +92,10 @@ void Generator::readConfiguration(LanguageTables& tables, TemplateTexts& templat
       templates[currentCode] =
           readTextFile(pathWithSuffix(templatePath, currentCode.c_str()).c_str(), !ignoreMissing);
       currentTemplate = &templates[currentCode];
+      currentIndex = std::make_unique<TemplateIndex>(*currentTemplate);
       // The entry keeps the code as written; only keys and paths are folded.
       std::string name = prepared.rest + "_nyelv";
-      PlaceholderKind kind = classifyPlaceholder(*currentTemplate, name);
+      PlaceholderKind kind = currentIndex->kindOf(name);
       languages.emplace_back(name, PlaceholderValue(std::string(), kind, OriginConfigured));
       position = 0;
       continue;
@@ -120,7 +126,7 @@ void Generator::readConfiguration(LanguageTables& tables, TemplateTexts& templat
         raiseLineError(configPath, lineNumber, "rossz adat: '" + prepared.text + "'");
       }
       if (sign == '+') {
-        PlaceholderKind kind = classifyPlaceholder(*currentTemplate, name);
+        PlaceholderKind kind = currentIndex->kindOf(name);
         bool added = insertIfAbsent(tables[currentCode], name,
                                     PlaceholderValue(prepared.rest, kind, OriginConfigured));
         if (added && checking()) record_->notes.setLines.push_back({currentCode, name, lineNumber});

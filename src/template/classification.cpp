@@ -1,3 +1,7 @@
+#include "template/classification.h"
+
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "generator.h"
@@ -6,15 +10,20 @@
 namespace {
 
 const char kNameCharacters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_";
+const char kMarkerOpen[] = "<!-- ";
+const char kMarkerClose[] = " -->";
 
 bool occurs(const std::string& text, const std::string& form) {
   return text.find(form) != std::string::npos;
 }
 
+bool madeOfNameCharacters(const std::string& text) {
+  return text.find_first_not_of(kNameCharacters) == std::string::npos;
+}
+
 }  // namespace
 
-PlaceholderKind Generator::classifyPlaceholder(const std::string& templateText,
-                                               const std::string& name) {
+PlaceholderKind classifyByPlainSearch(const std::string& templateText, const std::string& name) {
   const std::string marker = "<!-- $" + name;
   // The block markers are looked for independently: their order, count and
   // pairing are expansion's concern, not classification's.
@@ -26,30 +35,59 @@ PlaceholderKind Generator::classifyPlaceholder(const std::string& templateText,
   return KindAbsent;
 }
 
-void Generator::collectDollarNames(const std::string& templateText, NameSet& names) {
-  std::size_t scan = 0;
-  for (;;) {
-    std::size_t dollar = templateText.find('$', scan);
-    if (dollar == std::string::npos) return;
+TemplateIndex::TemplateIndex(const std::string& templateText) : text_(templateText) {
+  const std::size_t size = templateText.size();
+  for (std::size_t dollar = templateText.find('$'); dollar != std::string::npos;) {
     std::size_t stop = templateText.find_first_not_of(kNameCharacters, dollar + 1);
-    std::string candidate = templateText.substr(dollar + 1, stop - (dollar + 1));
-    if (!candidate.empty()) {
-      // A block's markers name the block, so $menu_begin stands for menu. A
-      // candidate of only "_begin" becomes the empty name, which always finds
-      // the file-name entry and so adds nothing later.
-      bool shortened = replaceAll(candidate, "_begin", "");
-      shortened = replaceAll(candidate, "_end", "") || shortened;
-      // A candidate taken as it stands has its dollar form right here, so
-      // only a shortened one needs the search through the template.
-      if (!shortened || (names.count(candidate) == 0 &&
-                         classifyPlaceholder(templateText, candidate) != KindAbsent)) {
-        names.insert(candidate);
-      }
+    if (stop == std::string::npos) stop = size;
+    std::string run = templateText.substr(dollar + 1, stop - dollar - 1);
+    if (dollar >= 5 && templateText.compare(dollar - 5, 5, kMarkerOpen) == 0 &&
+        templateText.compare(stop, 4, kMarkerClose) == 0) {
+      markerRuns_.insert(run);
     }
-    if (stop == std::string::npos) return;
-    // Going on at the byte that ended the name lets $a$b yield both names.
-    scan = stop;
+    runs_.push_back(std::move(run));
+    dollar = stop < size ? templateText.find('$', stop) : std::string::npos;
   }
+  std::sort(runs_.begin(), runs_.end());
+  runs_.erase(std::unique(runs_.begin(), runs_.end()), runs_.end());
+}
+
+PlaceholderKind TemplateIndex::kindOf(const std::string& name) const {
+  // A form of a name with other bytes would not end at a run's end.
+  if (!madeOfNameCharacters(name)) return classifyByPlainSearch(text_, name);
+  const bool marker = markerRuns_.count(name) != 0;
+  if (markerRuns_.count(name + "_begin") != 0 && markerRuns_.count(name + "_end") != 0) {
+    return marker ? KindBlockWithMarker : KindBlock;
+  }
+  if (marker) return KindMarker;
+  // The dollar form occurs where some run starts with the name: the first run
+  // not below the name in sorted order does, when any does.
+  auto first = std::lower_bound(runs_.begin(), runs_.end(), name);
+  if (first != runs_.end() && first->compare(0, name.size(), name) == 0) return KindDollar;
+  return KindAbsent;
+}
+
+void TemplateIndex::collectNames(NameSet& names) const {
+  for (const std::string& run : runs_) {
+    if (run.empty()) continue;
+    // A block's markers name the block, so $menu_begin stands for menu. A run
+    // of only "_begin" becomes the empty name, which always finds the
+    // file-name entry and so adds nothing later.
+    std::string candidate = run;
+    bool shortened = replaceAll(candidate, "_begin", "");
+    shortened = replaceAll(candidate, "_end", "") || shortened;
+    // A run taken as it stands has its own dollar form in the template.
+    if (!shortened || kindOf(candidate) != KindAbsent) names.insert(candidate);
+  }
+}
+
+PlaceholderKind Generator::classifyPlaceholder(const std::string& templateText,
+                                               const std::string& name) {
+  return classifyByPlainSearch(templateText, name);
+}
+
+void Generator::collectDollarNames(const std::string& templateText, NameSet& names) {
+  TemplateIndex(templateText).collectNames(names);
 }
 
 void Generator::addDiscoveredPlaceholders(LanguageTables& tables, const TemplateTexts& templates) {
@@ -58,13 +96,13 @@ void Generator::addDiscoveredPlaceholders(LanguageTables& tables, const Template
     // a table without one has nothing to discover.
     auto found = templates.find(code);
     if (found == templates.end()) continue;
-    const std::string& templateText = found->second;
+    const TemplateIndex index(found->second);
     NameSet names;
-    collectDollarNames(templateText, names);
+    index.collectNames(names);
     for (const std::string& name : names) {
+      if (table.count(name) != 0) continue;
       insertIfAbsent(table, name,
-                     PlaceholderValue(std::string(), classifyPlaceholder(templateText, name),
-                                      OriginDiscovered));
+                     PlaceholderValue(std::string(), index.kindOf(name), OriginDiscovered));
     }
   }
 }
