@@ -560,8 +560,11 @@ def shape_recreate(root, count, seed):
     w = Writer(root)
     rng = random.Random("recreate/%d" % seed)
     text = HEAD + "<!-- $hirek_begin -->\n<div class=\"hirek\">\n<!-- $hirek -->\n</div>\n<!-- $hirek_end -->\n" + FOOT
-    news = "<p>" + " ".join(sentence(rng, "", 10) for _ in range(6)) + "</p>\n"
-    body = news[: 1024 - 90] + "\n<!-- $hirek_begin -->\n<!-- $hirek -->\n<!-- $hirek_end -->\n"
+    tail = "<!-- $hirek_begin -->\n<!-- $hirek -->\n<!-- $hirek_end -->\n"
+    news = ""
+    while len(news) + len(tail) < 1024 - 60:
+        news += "<p>%s</p>\n" % sentence(rng, "", 10)
+    body = news + tail
     expect = {"exit": 1, "stderr_last": "varnok: tul mely beagyazas: hirek"}
     return single_page(w, text, CFG + ["+hirek"], texts=[("ful.hirek.def.txt", latin2(body))],
                        expect=expect)
