@@ -36,7 +36,11 @@ const char kUsage[] =
     "  -ignorefultxt     hianyzo sablon es szovegfajl nem hiba (alapertek: ki)\r\n"
     "  -check            nem ir semmit, csak jelzi, mi valtozna (kilepesi kod 2, ha valami)\r\n"
     "  -diff             mint -check, es megmutatja a valtozasokat (diff -u)\r\n"
-    "  -quiet            csak a valtozasok, figyelmeztetesek, hibak es egy osszegzo sor\r\n";
+    "  -quiet            csak a valtozasok, figyelmeztetesek, hibak es egy osszegzo sor\r\n"
+    "  -help, -h, -?     ez a sugo\r\n"
+    "  -version          a program valtozata\r\n"
+    "Reszletek: a felhasznaloi kezikonyv, docs/user-guide.md (telepitve:\r\n"
+    "share/doc/varnok/docs/user-guide.md), es a man oldal: man varnok\r\n";
 
 std::string commandLineText(int argc, const char* const* argv) {
   std::string text;
