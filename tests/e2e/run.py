@@ -115,8 +115,10 @@ class Case:
             with open(full, "wb") as f:
                 f.write(as_bytes(content))
 
-    def launch(self, command, root, platform, merged=False):
-        args = [platform.argument(arg) for arg in self.data.get("args", [])]
+    def launch(self, command, root, platform, merged=False, args=None):
+        if args is None:
+            args = self.data.get("args", [])
+        args = [platform.argument(arg) for arg in args]
         limit = self.data.get("fsize_limit")
 
         def limit_file_size():
@@ -177,7 +179,7 @@ class Case:
                 self.failures.append("second run: %s is missing before it" % path)
         for path in untouched:
             os.utime(os.path.join(root, path), (OLD_TIME, OLD_TIME))
-        result = self.launch(command, root, platform, merged="console" in again)
+        result = self.launch(command, root, platform, merged="console" in again, args=again.get("args"))
         self.check_run("second run: ", result, again, platform)
         for path in untouched:
             if int(os.stat(os.path.join(root, path)).st_mtime) != OLD_TIME:
