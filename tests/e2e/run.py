@@ -26,6 +26,13 @@ OLD_TIME = 1_000_000_000  # 2001-09-09: a time stamp that no run of today writes
 PROGRAM_NAME = "./varnok"
 # The drive under which Wine shows the Unix file system to a program.
 WINE_ROOT_DRIVE = "Z:"
+# The user and group "nobody": a case with "user" runs as them when the runner
+# is the superuser, who may write every file.
+UNPRIVILEGED_ID = 65534
+
+
+class Skip(Exception):
+    """A case that this machine cannot run; the message says why."""
 
 
 def as_bytes(text):
@@ -103,6 +110,8 @@ class Case:
             )
 
     def prepare(self, root):
+        if "tmpfs" in self.data:
+            self.mount_tmpfs(root)
         if "tree" in self.data:
             shutil.copytree(
                 os.path.join(REPO, self.data["tree"]), root, ignore=outputs_of_earlier_runs, dirs_exist_ok=True
@@ -114,6 +123,49 @@ class Case:
             os.makedirs(os.path.dirname(full), exist_ok=True)
             with open(full, "wb") as f:
                 f.write(as_bytes(content))
+        for path, target in self.data.get("symlinks", {}).items():
+            full = os.path.join(root, path)
+            os.makedirs(os.path.dirname(full), exist_ok=True)
+            os.symlink(target, full)
+        if "user" in self.data:
+            # The unprivileged user must reach the case directory and read
+            # what the case gives.
+            os.chmod(root, 0o755)
+        for path, mode in self.data.get("modes", {}).items():
+            os.chmod(os.path.join(root, path), int(mode, 8))
+
+    def mount_tmpfs(self, root):
+        """A small file system of its own at a directory of the case: writes
+        that pass its size fail as on a full disk."""
+        spec = self.data["tmpfs"]
+        self.mounted = None
+        target = os.path.join(root, spec["dir"])
+        os.makedirs(target, exist_ok=True)
+        if not shutil.which("mount"):
+            raise Skip("no tmpfs can be mounted here: no mount command")
+        mounted = subprocess.run(
+            ["mount", "-t", "tmpfs", "-o", "size=%s" % spec["size"], "tmpfs", target],
+            stdin=subprocess.DEVNULL,
+            stdout=subprocess.PIPE,
+            stderr=subprocess.STDOUT,
+        )
+        if mounted.returncode != 0:
+            reason = mounted.stdout.decode(errors="replace").strip()
+            raise Skip("no tmpfs can be mounted here: %s" % reason)
+        self.mounted = target
+
+    def unmount_tmpfs(self):
+        if getattr(self, "mounted", None):
+            subprocess.run(["umount", self.mounted], stdin=subprocess.DEVNULL)
+            self.mounted = None
+
+    def restore_modes(self, root):
+        """Leaves every directory of the case writable again, so that it can be
+        removed."""
+        for path in self.data.get("modes", {}):
+            full = os.path.join(root, path)
+            if os.path.isdir(full) and not os.path.islink(full):
+                os.chmod(full, 0o755)
 
     def launch(self, command, root, platform, merged=False, args=None):
         if args is None:
@@ -129,8 +181,25 @@ class Case:
             signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
             resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
 
+        user = self.data.get("user")
+
+        def start():
+            if limit is not None:
+                limit_file_size()
+            if user is not None and os.geteuid() == 0:
+                os.setgroups([])
+                os.setgid(UNPRIVILEGED_ID)
+                os.setuid(UNPRIVILEGED_ID)
+
         if len(command) == 1:
             argv, executable = [PROGRAM_NAME] + args, command[0]
+            if user is not None:
+                # A copy the unprivileged user can reach, wherever the build is.
+                executable = os.path.join(root, ".varnok-bin")
+                shutil.copy(command[0], executable)
+                os.chmod(executable, 0o755)
+        elif user is not None:
+            raise Skip("runs as another user only with the native binary")
         else:
             argv, executable = command + args, None
         return subprocess.run(
@@ -142,7 +211,7 @@ class Case:
             # Both streams into one pipe show the order in which lines appear.
             stderr=subprocess.STDOUT if merged else subprocess.PIPE,
             timeout=120,
-            preexec_fn=limit_file_size if limit is not None else None,
+            preexec_fn=start if limit is not None or user is not None else None,
         )
 
     def check_run(self, label, result, expect, platform):
@@ -154,6 +223,12 @@ class Case:
         self.check(label + "stderr", platform.console(expect.get("stderr", "")), result.stderr)
 
     def check_files(self, root, platform):
+        # The program writes through a link to the file it names; the link
+        # itself stays as it was.
+        for path, target in self.data.get("symlinks", {}).items():
+            full = os.path.join(root, path)
+            if not os.path.islink(full) or os.readlink(full) != target:
+                self.failures.append("%s is no longer a link to %s" % (path, target))
         for path, content in self.data.get("expect", {}).items():
             full = os.path.join(root, path)
             if content is None:
@@ -198,6 +273,8 @@ class Case:
         except subprocess.TimeoutExpired:
             self.failures.append("timed out")
         finally:
+            self.unmount_tmpfs()
+            self.restore_modes(root)
             shutil.rmtree(root, ignore_errors=True)
         return not self.failures
 
@@ -228,7 +305,13 @@ def main():
             if options.platform not in data.get("platforms", ["posix", "windows"]):
                 skipped += 1
                 continue
-            if case.run(command, platform):
+            try:
+                ran = case.run(command, platform)
+            except Skip as reason:
+                skipped += 1
+                print("skip   %s: %s" % (case.name, reason))
+                continue
+            if ran:
                 passed += 1
                 print("ok     %s" % case.name)
             else:
