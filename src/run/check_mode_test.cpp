@@ -1,0 +1,85 @@
+#include "run/check_mode.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "generator.h"
+#include "platform/platform.h"
+#include "run_record.h"
+#include "test_helpers.h"
+
+using CheckMode = TempDirTest;
+
+// What readBackOf predicts must be what a file written through the platform's
+// text stream reads back as.
+TEST_F(CheckMode, ReadBackMatchesReadingTheWrittenFile) {
+  const char* contents[] = {"",     "a\n",    "a",       "a \n",  "\ta\t\n",    "a\r\nb\n",
+                            "\n\n", "x\ry\n", "a\t \nb", "  a\n", "a\n\n\nb\n", "\r\n\t\r z \r\n"};
+  for (const char* content : contents) {
+    std::ofstream stream;
+    ASSERT_TRUE(platform::openTextOutput(stream, "f.txt"));
+    stream << content;
+    stream.close();
+    EXPECT_EQ(generator.readTextFile("f.txt", true), readBackOf(content))
+        << testing::PrintToString(content);
+  }
+  EXPECT_EQ("a\t", lineAsRead("\ta\t \r"));
+}
+
+TEST_F(CheckMode, JudgesWithoutWritingAndRemembersWhatAWriteWouldLeave) {
+  RunRecord record(RunMode{true, false, false});
+  Generator checking(out, err, &record);
+  writeFile("kept.txt", "same\r\n");
+  checking.writeIfChanged("kept.txt", "same\n");
+  checking.writeIfChanged("new.txt", "one \n");
+  EXPECT_FALSE(exists("new.txt"));
+  // The second write of a path is judged against what the first would leave.
+  checking.writeIfChanged("new.txt", "one\n");
+  checking.writeIfChanged("new.txt", "two\n");
+  EXPECT_EQ("two\n", checking.readTextFile("new.txt", true));
+  EXPECT_EQ(
+      " + kept.txt maradt\r\n + new.txt valtozna\r\n + new.txt maradt\r\n"
+      " + new.txt valtozna\r\n",
+      out.str());
+  EXPECT_EQ(4, record.counts.files);
+  EXPECT_EQ(2, record.counts.changed);
+  EXPECT_EQ(2, record.counts.kept);
+  EXPECT_FALSE(exists("new.txt"));
+  EXPECT_EQ("same\r\n", readFile("kept.txt"));
+  // An empty content to a missing path is no change, as in a run.
+  checking.writeIfChanged("empty.txt", "");
+  EXPECT_EQ(5, record.counts.files);
+  EXPECT_EQ(3, record.counts.kept);
+}
+
+TEST_F(CheckMode, DiffFollowsTheChangedLineAndQuietDropsUnchangedOnes) {
+  RunRecord record(RunMode{true, true, true});
+  Generator checking(out, err, &record);
+  writeFile("p.html", "a\nb\n");
+  checking.writeIfChanged("p.html", "a\nb\n");
+  checking.writeIfChanged("p.html", "a\nc\n");
+  checking.writeIfChanged("q.html", "x\n");
+  EXPECT_EQ(
+      " + p.html valtozna\r\n--- p.html\r\n+++ p.html\r\n@@ -1,2 +1,2 @@\r\n a\r\n-b\r\n+c\r\n"
+      " + q.html valtozna\r\n--- /dev/null\r\n+++ q.html\r\n@@ -0,0 +1 @@\r\n+x\r\n",
+      out.str());
+}
+
+TEST_F(CheckMode, LanguageDirectoryIsOnlyTested) {
+  RunRecord record(RunMode{true, false, false});
+  Generator checking(out, err, &record);
+  makeDir("www");
+  std::string eng = std::string("www") + platform::pathSeparator() + "eng";
+  EXPECT_TRUE(checking.makeLanguageDirectory(eng.c_str()));
+  EXPECT_FALSE(exists(eng));
+  std::string nowhere = std::string("nincs") + platform::pathSeparator() + "eng";
+  EXPECT_FALSE(checking.makeLanguageDirectory(nowhere.c_str()));
+  writeFile(eng, "a file\n");
+  EXPECT_FALSE(checking.makeLanguageDirectory(eng.c_str()));
+  // A run makes it.
+  std::string ger = std::string("www") + platform::pathSeparator() + "ger";
+  EXPECT_TRUE(generator.makeLanguageDirectory(ger.c_str()));
+  EXPECT_TRUE(platform::pathIsDirectory(ger.c_str()));
+}
