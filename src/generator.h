@@ -111,8 +111,11 @@ class Generator {
 
   // Turns `pageText`, a copy of a language's template, into the page text in
   // place, with the entries of `table`. Raises "tul mely beagyazas: " + name
-  // when values re-create blocks without end (limits in template/expansion.h).
-  static void expandTemplate(const PlaceholderTable& table, std::string& pageText);
+  // when values re-create blocks without end, and "tul nagy lap: " +
+  // `pagePath` when the page would grow past its size limit (limits in
+  // template/expansion.h).
+  static void expandTemplate(const PlaceholderTable& table, std::string& pageText,
+                             const char* pagePath);
 
   // --- Text-file placeholders (src/template/text_file_placeholders.cpp) ---
 

@@ -39,19 +39,21 @@ void Generator::generateVariant(const char* configPath, const char* templatePath
 void Generator::writePages(const LanguageTables& tables, const char* outputDir,
                            const char* fileName, const TemplateTexts& templates) const {
   for (const auto& [code, table] : tables) {
-    std::string page = templates.at(code);
-    expandTemplate(table, page);
-    PathBuffer path;
-    copyIntoPathBuffer(path, outputDir);
-    if (!code.empty()) {
-      platform::pathAppend(path, code.c_str());
-      // Only the language's own directory is made; the output directory must
-      // be there already.
-      if (!platform::pathIsDirectory(path.c_str()) && !makeLanguageDirectory(path.c_str())) {
-        throw std::logic_error(std::string("dir. letrehozas hiba: ") + path.c_str());
-      }
-    }
+    // The page's path is formed first: expansion names it when the page
+    // grows too large.
+    PathBuffer directory;
+    copyIntoPathBuffer(directory, outputDir);
+    if (!code.empty()) platform::pathAppend(directory, code.c_str());
+    PathBuffer path = directory;
     platform::pathAppend(path, fileName);
+    std::string page = templates.at(code);
+    expandTemplate(table, page, path.c_str());
+    // Only the language's own directory is made; the output directory must
+    // be there already.
+    if (!code.empty() && !platform::pathIsDirectory(directory.c_str()) &&
+        !makeLanguageDirectory(directory.c_str())) {
+      throw std::logic_error(std::string("dir. letrehozas hiba: ") + directory.c_str());
+    }
     writeIfChanged(path.c_str(), page);
   }
 }

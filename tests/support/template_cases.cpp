@@ -1,0 +1,208 @@
+#include "template_cases.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "template/expansion_reference.h"
+
+namespace template_cases {
+
+namespace {
+
+const std::vector<std::string> kNames = {"a", "ab", "abc", "a_", "a_b", "a_begin", "a_end",
+                                         "A", "a1", "b",   "x",  "xb",  "bc"};
+const char* const kGlue[] = {"b", "c", "_", "1", "x", "e", "_begin", "_end", "egin", "nd"};
+const char* const kBroken[] = {"<!--$a -->", "<!-- $a-->", "<!-- $a  -->",    "<!-- ", " -->",
+                               "<!-- $",     "$",          "<!-- $b_begin-->"};
+const char* const kOptionLines[] = {"<option value=\"v1\">one\n", "  <OPTION VALUE=\"v2\">two\n",
+                                    "\t<option value=\"v3\" x>three\n", "<option value=\"v1\">"};
+const char* const kPlain[] = {"x", "-", " ", "<", ">", "y\n", "\t"};
+const char* const kOptionLists[] = {"", "v1", "v1 v2", "v3", "V1 ", "v2"};
+const PlaceholderKind kKinds[] = {KindDollar, KindDollar,  KindMarker,          KindMarker,
+                                  KindBlock,  KindBlock,   KindBlockWithMarker, KindBlockWithMarker,
+                                  KindAbsent, KindFileName};
+
+// Picks numbers below a bound from some source of randomness.
+template <typename Source>
+class Drawer {
+ public:
+  explicit Drawer(Source& source) : source_(source) {}
+
+  uint32_t below(uint32_t bound) { return source_.below(bound); }
+
+  template <std::size_t N>
+  const char* oneOf(const char* const (&items)[N]) {
+    return items[below(N)];
+  }
+  // Mostly the names of the table's entries, so that forms meet entries.
+  const std::string& name() {
+    if (!focus_.empty() && below(3) != 0)
+      return focus_[below(static_cast<uint32_t>(focus_.size()))];
+    return kNames[below(static_cast<uint32_t>(kNames.size()))];
+  }
+
+  std::string text(int level, uint32_t maxPieces) {
+    std::string bytes;
+    const uint32_t pieces = below(maxPieces + 1);
+    for (uint32_t i = 0; i < pieces; ++i) bytes += piece(level);
+    return bytes;
+  }
+
+  std::string piece(int level) {
+    switch (below(13)) {
+      case 0:
+      case 1:
+        return "$" + name();
+      case 2:
+        return "<!-- $" + name() + " -->";
+      case 3:
+        return "<!-- $" + name() + "_begin -->";
+      case 4:
+        return "<!-- $" + name() + "_end -->";
+      case 5:
+        if (level < 2) {
+          const std::string& n = name();
+          return "<!-- $" + n + "_begin -->" + text(level + 1, 3) + "<!-- $" + n + "_end -->";
+        }
+        return "$" + name();
+      case 6:
+        return oneOf(kGlue);
+      case 7:
+        return std::string(1 + below(4), '\n');
+      case 8:
+        return oneOf(kOptionLines);
+      case 9:
+        return oneOf(kBroken);
+      case 10:
+        return std::string(1, '\0');
+      default:
+        return oneOf(kPlain);
+    }
+  }
+
+  Case drawCase() {
+    Case c;
+    const uint32_t entries = below(7);
+    for (uint32_t i = 0; i < entries; ++i) focus_.push_back(name());
+    for (const std::string& n : focus_) {
+      const PlaceholderKind kind = kKinds[below(10)];
+      const PlaceholderOrigin origin = below(4) == 0 ? OriginDiscovered : OriginConfigured;
+      std::string value = text(0, 4);
+      // Values that bring whole blocks in make passes nest, some of them
+      // without end.
+      if (below(3) == 0)
+        value += "<!-- $" + name() + "_begin -->" + text(1, 2) + "<!-- $" + name() + "_end -->";
+      insertIfAbsent(c.table, n, PlaceholderValue(value, kind, origin));
+    }
+    if (below(3) == 0) {
+      const PlaceholderOrigin origin = below(5) == 0 ? OriginDiscovered : OriginConfigured;
+      insertIfAbsent(c.table, "IndexKihagy",
+                     PlaceholderValue(oneOf(kOptionLists), KindDollar, origin));
+    }
+    c.templateText = text(0, 12);
+    c.limits.depth = static_cast<int32_t>(2 + below(8));
+    c.limits.blockReplacements = 2 + below(10);
+    c.limits.pageBytes = below(3) == 0 ? 20 + below(200) : 4000;
+    return c;
+  }
+
+ private:
+  Source& source_;
+  std::vector<std::string> focus_;
+};
+
+struct XorShift {
+  uint64_t& state;
+  uint32_t below(uint32_t bound) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return static_cast<uint32_t>((state >> 11) % bound);
+  }
+};
+
+struct ByteSource {
+  const uint8_t* data;
+  std::size_t size;
+  std::size_t at = 0;
+  uint32_t below(uint32_t bound) {
+    uint32_t value = at < size ? data[at] : 0;
+    ++at;
+    if (bound > 256) value = value << 8 | (at < size ? data[at++] : 0);
+    return value % bound;
+  }
+};
+
+Outcome expandWith(const Case& c, bool fast) {
+  Outcome outcome;
+  outcome.page = c.templateText;
+  try {
+    if (fast) {
+      expandTemplateWithin(c.table, outcome.page, c.limits, "p.html");
+    } else {
+      expandTemplateReference(c.table, outcome.page, c.limits, "p.html");
+    }
+  } catch (const std::logic_error& e) {
+    outcome.page.clear();
+    outcome.error = e.what();
+  }
+  return outcome;
+}
+
+}  // namespace
+
+Case Generator::next() {
+  XorShift source{state_};
+  return Drawer<XorShift>(source).drawCase();
+}
+
+Case caseFromBytes(const uint8_t* data, std::size_t size) {
+  ByteSource source{data, size};
+  return Drawer<ByteSource>(source).drawCase();
+}
+
+Outcome expandFast(const Case& c) {
+  return expandWith(c, true);
+}
+
+Outcome expandByReference(const Case& c) {
+  return expandWith(c, false);
+}
+
+const std::vector<std::string>& names() {
+  return kNames;
+}
+
+std::string escaped(const std::string& bytes) {
+  std::string shown = "\"";
+  for (unsigned char b : bytes) {
+    if (b == '\n') {
+      shown += "\\n";
+    } else if (b == '"' || b == '\\') {
+      shown += '\\';
+      shown += static_cast<char>(b);
+    } else if (b >= 0x20 && b < 0x7f) {
+      shown += static_cast<char>(b);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", b);
+      shown += hex;
+    }
+  }
+  return shown + "\"";
+}
+
+std::string describe(const Case& c) {
+  std::string text;
+  for (const auto& [name, value] : c.table) {
+    text += "  " + name + " kind " + std::to_string(value.kind) + " origin " +
+            std::to_string(value.origin) + " text " + escaped(value.text) + "\n";
+  }
+  text += "  template " + escaped(c.templateText) + "\n";
+  text += "  limits depth " + std::to_string(c.limits.depth) + ", blocks " +
+          std::to_string(c.limits.blockReplacements) + ", bytes " +
+          std::to_string(c.limits.pageBytes) + "\n";
+  return text;
+}
+
+}  // namespace template_cases
