@@ -70,7 +70,9 @@ class Element:
         self.children = []  # Elements and texts, in document order
         classes = self.attrs.get("class") or ""
         step = tag + "".join("." + c for c in classes.split())
-        self.path = step if parent is None or parent.tag in ("#document", "html") else parent.path + "/" + step
+        # Paths start below <html>: "head/title", "body/ul.nyelvek/li/a".
+        top = parent is None or parent.tag in ("#document", "html")
+        self.path = step if top else parent.path + "/" + step
 
     def text(self):
         parts = []
@@ -250,7 +252,9 @@ def main():
                     expected = f.read().splitlines()
                 for number, (want, got) in enumerate(zip(expected, lines), 1):
                     if want != got:
-                        problems.append("line %d\n      expected: %s\n      shown:    %s" % (number, want, got))
+                        problems.append(
+                            "line %d\n      expected: %s\n      shown:    %s" % (number, want, got)
+                        )
                 if len(expected) != len(lines):
                     problems.append("%d lines expected, %d shown" % (len(expected), len(lines)))
             if problems:

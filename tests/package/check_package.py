@@ -34,7 +34,15 @@ SITE_OUTPUTS = [
     "m.html", "eng/m.html", "ger/m.html", "orbiskhand.css",
     "app.html", "eng/app.html", "app.css",
     "vak.html", "eng/vak.html", "ger/vak.html", "vak.css",
-]  # fmt: skip
+]
+# Files that each package must hold.
+DEB_FILES = [
+    "/usr/bin/varnok", "/usr/share/man/man1/varnok.1", "/usr/share/doc/varnok/README.md",
+    "/usr/share/doc/varnok/docs/user-guide.md", "/usr/share/doc/varnok/examples/site/fulek.cfg",
+]
+ZIP_FILES = [
+    "varnok.exe", "README.md", "docs/user-guide.md", "examples/site/fulek.cfg", "examples/site/www/.keep",
+]
 
 
 class Failure(Exception):
@@ -48,10 +56,8 @@ def missing_tools(tools):
 def run(argv, **kwargs):
     result = subprocess.run(argv, stdin=subprocess.DEVNULL, capture_output=True, **kwargs)
     if result.returncode != 0:
-        raise Failure(
-            "%s exited with %d\n%s%s"
-            % (shlex.join(argv), result.returncode, result.stdout.decode("latin-1"), result.stderr.decode("latin-1"))
-        )
+        output = (result.stdout + result.stderr).decode("latin-1")
+        raise Failure("%s exited with %d\n%s" % (shlex.join(argv), result.returncode, output))
     return result
 
 
@@ -70,7 +76,8 @@ def check_site_run(command, site, separator, line_end):
     for word in ("OK", "maradt"):
         result = subprocess.run(command, cwd=site, stdin=subprocess.DEVNULL, capture_output=True, timeout=300)
         if result.returncode != 0:
-            raise Failure("the installed varnok exited with %d:\n%s" % (result.returncode, result.stderr.decode("latin-1")))
+            errors = result.stderr.decode("latin-1")
+            raise Failure("the installed varnok exited with %d:\n%s" % (result.returncode, errors))
         reported = [
             line[len(b" + "):].decode("latin-1")
             for line in result.stdout.split(b"\n")
@@ -80,7 +87,8 @@ def check_site_run(command, site, separator, line_end):
             "www" + separator + path.replace("/", separator) + " " + word + line_end for path in SITE_OUTPUTS
         ]
         if reported != expected:
-            raise Failure("the run reported\n  %s\nnot\n  %s" % ("\n  ".join(map(repr, reported)), "\n  ".join(map(repr, expected))))
+            listing = ["\n  ".join(map(repr, lines)) for lines in (reported, expected)]
+            raise Failure("the run reported\n  %s\nnot\n  %s" % tuple(listing))
     for path in SITE_OUTPUTS:
         if not os.path.isfile(os.path.join(site, "www", path)):
             raise Failure("the run did not write www/%s" % path)
@@ -112,11 +120,10 @@ def check_deb(options, work):
     for directory in ("info", "updates"):
         os.makedirs(os.path.join(admin, directory))
     open(os.path.join(admin, "status"), "w").close()
-    run(["dpkg", "--root=" + root, "--log=/dev/null", "--force-depends", "--force-script-chrootless",
-         "--force-not-root", "--install", package])  # fmt: skip
-    listed = run(["dpkg", "--root=" + root, "--listfiles", "varnok"]).stdout.decode().split()
-    for path in ("/usr/bin/varnok", "/usr/share/man/man1/varnok.1", "/usr/share/doc/varnok/README.md",
-                 "/usr/share/doc/varnok/docs/user-guide.md", "/usr/share/doc/varnok/examples/site/fulek.cfg"):  # fmt: skip
+    dpkg = ["dpkg", "--root=" + root, "--log=/dev/null"]
+    run(dpkg + ["--force-depends", "--force-script-chrootless", "--force-not-root", "--install", package])
+    listed = run(dpkg + ["--listfiles", "varnok"]).stdout.decode().split()
+    for path in DEB_FILES:
         if path not in listed:
             raise Failure("the package does not install %s" % path)
 
@@ -150,8 +157,7 @@ def check_zip(options, work):
     top = "varnok-%s-win64/" % options.version
     with zipfile.ZipFile(package) as archive:
         names = archive.namelist()
-        for name in ("varnok.exe", "README.md", "docs/user-guide.md", "examples/site/fulek.cfg",
-                     "examples/site/www/.keep"):  # fmt: skip
+        for name in ZIP_FILES:
             if top + name not in names:
                 raise Failure("the zip lacks %s%s (it holds %s)" % (top, name, names))
         for name in names:
