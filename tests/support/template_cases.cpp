@@ -1,5 +1,6 @@
 #include "template_cases.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -49,7 +50,14 @@ class Drawer {
   }
 
   std::string piece(int level) {
-    switch (below(13)) {
+    switch (below(15)) {
+      case 13:
+        // Marker context around what an edit may change or remove.
+        if (level < 2) return "<!-- $" + name() + text(level + 1, 2) + " -->";
+        return "<!-- $" + name() + "$" + name() + " -->";
+      case 14:
+        if (level < 2) return "<!-- " + text(level + 1, 2) + " -->";
+        return "$" + name() + "$" + name();
       case 0:
       case 1:
         return "$" + name();
@@ -68,7 +76,7 @@ class Drawer {
       case 6:
         return oneOf(kGlue);
       case 7:
-        return std::string(1 + below(4), '\n');
+        return std::string(1 + below(5), '\n');
       case 8:
         return oneOf(kOptionLines);
       case 9:
@@ -80,7 +88,40 @@ class Drawer {
     }
   }
 
+  // A block replaced early starts a nested pass in which a later dollar entry
+  // brings in the block of an entry between them, with runs of line feeds:
+  // the shape in which the moment of shortening line feeds shows through the
+  // option filter.
+  Case drawNestedBlocks() {
+    Case c;
+    std::vector<std::string> three;
+    while (three.size() < 3) {
+      const std::string& n = kNames[below(static_cast<uint32_t>(kNames.size()))];
+      if (std::find(three.begin(), three.end(), n) == three.end()) three.push_back(n);
+    }
+    std::sort(three.begin(), three.end());
+    focus_ = three;
+    const std::string& first = three[0];
+    const std::string& middle = three[1];
+    const std::string& last = three[2];
+    insertIfAbsent(c.table, "IndexKihagy",
+                   PlaceholderValue(oneOf(kOptionLists), KindDollar, OriginConfigured));
+    insertIfAbsent(c.table, first,
+                   PlaceholderValue(text(1, 2), kKinds[4 + below(4)], OriginConfigured));
+    insertIfAbsent(c.table, middle,
+                   PlaceholderValue(text(1, 2), kKinds[4 + below(4)], OriginConfigured));
+    const std::string value = text(1, 2) + "<!-- $" + middle + "_begin -->" + text(1, 3) +
+                              std::string(below(5), '\n') + text(1, 2) + "<!-- $" + middle +
+                              "_end -->" + text(1, 2);
+    insertIfAbsent(c.table, last, PlaceholderValue(value, KindDollar, OriginConfigured));
+    c.templateText = text(1, 2) + "<!-- $" + first + "_begin -->" + text(1, 3) + "<!-- $" + first +
+                     "_end -->" + text(1, 2) + "$" + last + text(1, 3);
+    c.limits = {20, 40, 4000};
+    return c;
+  }
+
   Case drawCase() {
+    if (below(10) == 0) return drawNestedBlocks();
     Case c;
     const uint32_t entries = below(7);
     for (uint32_t i = 0; i < entries; ++i) focus_.push_back(name());
@@ -94,7 +135,7 @@ class Drawer {
         value += "<!-- $" + name() + "_begin -->" + text(1, 2) + "<!-- $" + name() + "_end -->";
       insertIfAbsent(c.table, n, PlaceholderValue(value, kind, origin));
     }
-    if (below(3) == 0) {
+    if (below(2) == 0) {
       const PlaceholderOrigin origin = below(5) == 0 ? OriginDiscovered : OriginConfigured;
       insertIfAbsent(c.table, "IndexKihagy",
                      PlaceholderValue(oneOf(kOptionLists), KindDollar, origin));
