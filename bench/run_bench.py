@@ -18,7 +18,6 @@ Python standard library only; needs /usr/bin/time (Debian package "time").
 """
 
 import argparse
-import json
 import math
 import os
 import resource
@@ -28,6 +27,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -56,19 +56,31 @@ class Runner:
         """Runs argv and returns (seconds, exit status), or (None, None) on a timeout.
 
         The process runs in its own group, so that a timeout ends whatever it
-        started (the binary under /usr/bin/time).
+        started (the binary under /usr/bin/time). The wait blocks in waitpid:
+        Popen.wait with a timeout polls with growing sleeps, which would round
+        every short run up to its next poll.
         """
+        expired = threading.Event()
+
+        def expire():
+            expired.set()
+            try:
+                os.killpg(proc.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+
         start = time.perf_counter()
         proc = subprocess.Popen(argv, cwd=cwd, stdin=stdin or subprocess.DEVNULL,
                                 stdout=stdout or subprocess.DEVNULL,
                                 stderr=stderr or subprocess.DEVNULL, start_new_session=True)
-        try:
-            status = proc.wait(timeout=self.timeout)
-        except subprocess.TimeoutExpired:
-            os.killpg(proc.pid, signal.SIGKILL)
-            proc.wait()
+        timer = threading.Timer(self.timeout, expire)
+        timer.start()
+        status = proc.wait()
+        elapsed = time.perf_counter() - start
+        timer.cancel()
+        if expired.is_set():
             return None, None
-        return time.perf_counter() - start, status
+        return elapsed, status
 
     def varnok(self, site, args, out_path, err_path, memory_path=None):
         argv = [self.binary] + args
