@@ -193,10 +193,12 @@ void Generator::reportVariantFindings(const char* configPath, const char* templa
   auto templatePathOf = [&](const std::string& code) {
     return pathWithSuffix(templatePath, code.c_str());
   };
-  // Only the templates that make a page matter.
   auto templateOf = [&](const std::string& code) -> const std::string& {
     return templates.at(code);
   };
+
+  // Only the templates of the languages that get a page are looked at: the
+  // codes of the tables.
 
   // Names a template uses that nothing sets: expansion removes them.
   for (const auto& [code, table] : tables) {
