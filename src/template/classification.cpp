@@ -17,6 +17,10 @@ bool occurs(const std::string& text, const std::string& form) {
   return text.find(form) != std::string::npos;
 }
 
+bool isNameCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
 bool madeOfNameCharacters(const std::string& text) {
   return text.find_first_not_of(kNameCharacters) == std::string::npos;
 }
@@ -37,43 +41,45 @@ PlaceholderKind classifyByPlainSearch(const std::string& templateText, const std
 
 TemplateIndex::TemplateIndex(const std::string& templateText) : text_(templateText) {
   const std::size_t size = templateText.size();
+  const char* text = templateText.data();
+  std::unordered_set<std::string_view> distinct;
   for (std::size_t dollar = templateText.find('$'); dollar != std::string::npos;) {
-    std::size_t stop = templateText.find_first_not_of(kNameCharacters, dollar + 1);
-    if (stop == std::string::npos) stop = size;
-    std::string run = templateText.substr(dollar + 1, stop - dollar - 1);
+    std::size_t stop = dollar + 1;
+    while (stop < size && isNameCharacter(text[stop])) ++stop;
+    const std::string_view run(text + dollar + 1, stop - dollar - 1);
     if (dollar >= 5 && templateText.compare(dollar - 5, 5, kMarkerOpen) == 0 &&
         templateText.compare(stop, 4, kMarkerClose) == 0) {
       markerRuns_.insert(run);
     }
-    runs_.push_back(std::move(run));
+    if (distinct.insert(run).second) runs_.push_back(run);
     dollar = stop < size ? templateText.find('$', stop) : std::string::npos;
   }
   std::sort(runs_.begin(), runs_.end());
-  runs_.erase(std::unique(runs_.begin(), runs_.end()), runs_.end());
 }
 
 PlaceholderKind TemplateIndex::kindOf(const std::string& name) const {
   // A form of a name with other bytes would not end at a run's end.
   if (!madeOfNameCharacters(name)) return classifyByPlainSearch(text_, name);
   const bool marker = markerRuns_.count(name) != 0;
-  if (markerRuns_.count(name + "_begin") != 0 && markerRuns_.count(name + "_end") != 0) {
+  const std::string begin = name + "_begin", end = name + "_end";
+  if (markerRuns_.count(begin) != 0 && markerRuns_.count(end) != 0) {
     return marker ? KindBlockWithMarker : KindBlock;
   }
   if (marker) return KindMarker;
   // The dollar form occurs where some run starts with the name: the first run
   // not below the name in sorted order does, when any does.
-  auto first = std::lower_bound(runs_.begin(), runs_.end(), name);
-  if (first != runs_.end() && first->compare(0, name.size(), name) == 0) return KindDollar;
+  auto first = std::lower_bound(runs_.begin(), runs_.end(), std::string_view(name));
+  if (first != runs_.end() && first->substr(0, name.size()) == name) return KindDollar;
   return KindAbsent;
 }
 
 void TemplateIndex::collectNames(NameSet& names) const {
-  for (const std::string& run : runs_) {
+  for (const std::string_view run : runs_) {
     if (run.empty()) continue;
     // A block's markers name the block, so $menu_begin stands for menu. A run
     // of only "_begin" becomes the empty name, which always finds the
     // file-name entry and so adds nothing later.
-    std::string candidate = run;
+    std::string candidate(run);
     bool shortened = replaceAll(candidate, "_begin", "");
     shortened = replaceAll(candidate, "_end", "") || shortened;
     // A run taken as it stands has its own dollar form in the template.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -28,8 +29,8 @@ class TemplateIndex {
   // Every "$" of the template is followed by a maximal run of name
   // characters: the distinct runs, sorted, and those that stand in marker
   // context ("<!-- $" + run + " -->").
-  std::vector<std::string> runs_;
-  std::unordered_set<std::string> markerRuns_;
+  std::vector<std::string_view> runs_;
+  std::unordered_set<std::string_view> markerRuns_;
 };
 
 // The kind of `name` by plain search for each of its forms in `templateText`.

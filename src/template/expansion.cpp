@@ -12,7 +12,6 @@
 // (expansion_reference.cpp), byte for byte and error for error.
 #include "template/expansion.h"
 
-#include <algorithm>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -103,6 +102,7 @@ class FastExpansion : public TokenIndex {
   std::vector<PrefixList> prefixLists_;
   std::vector<std::size_t> dollarEntry_;
   std::set<std::size_t> live_;
+  uint32_t stamp_ = 0;
 };
 
 void FastExpansion::planEntries(const PlaceholderTable& table) {
@@ -178,13 +178,13 @@ void FastExpansion::file(Token* token, bool inMarkerContext) {
       list.tokens.push_back(token);
       if (list.tokens.size() == 1) updateLive(dollarEntry_[dollarId]);
     }
-    if (i == token->run.size()) break;
-    auto child = trieChildren_.find(uint64_t{node} << 8 | nameCharacterIndex(token->run[i]));
+    if (i + 1 == token->size) break;
+    auto child = trieChildren_.find(uint64_t{node} << 8 | nameCharacterIndex(token->data[i + 1]));
     if (child == trieChildren_.end()) break;
     node = child->second;
   }
   if (!inMarkerContext) return;
-  auto slot = slots_.find(token->run);
+  auto slot = slots_.find(std::string(token->run()));
   if (slot == slots_.end()) return;
   slot->second.tokens.insert(token);
   token->filedIn = &slot->second;
@@ -225,21 +225,25 @@ void FastExpansion::updateLive(std::size_t entry) {
 
 std::vector<Token*> FastExpansion::currentPrefixTokens(int dollarId) {
   // The tokens that still are dollar tokens of the page whose run starts with
-  // the name, each once, in page order. The list is emptied: the sweep that
-  // follows replaces them all, and every token it makes is filed anew.
+  // the name, each once. The list is emptied: the sweep that follows replaces
+  // them all, and every token it makes is filed anew. Their order does not
+  // matter: each replacement takes the first bytes of one token, and what an
+  // edit does next to it (a token before it taking name characters that now
+  // follow it) leaves those bytes of every other token as they were.
   PrefixList& list = prefixLists_[dollarId];
   const std::string& name = *plans_[dollarEntry_[dollarId]].name;
+  ++stamp_;
   std::vector<Token*> current;
   current.reserve(list.tokens.size());
   for (Token* token : list.tokens) {
-    if (token->alive && token->dollar && token->filed && token->run.size() >= name.size() &&
-        token->run.compare(0, name.size(), name) == 0) {
+    if (token->stamp == stamp_) continue;
+    if (token->alive && token->dollar && token->filed &&
+        token->run().substr(0, name.size()) == name) {
+      token->stamp = stamp_;
       current.push_back(token);
     }
   }
   list.tokens.clear();
-  std::sort(current.begin(), current.end(), TokenOrder());
-  current.erase(std::unique(current.begin(), current.end()), current.end());
   return current;
 }
 

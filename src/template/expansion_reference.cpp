@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "template/option_filter.h"
 #include "text/string_utils.h"
 
 namespace {
@@ -36,6 +35,45 @@ void replaceWithin(std::string& pageText, const std::string& form, const char* t
                        static_cast<int64_t>(countOccurrences(pageText, form)) * growth;
   if (size > limits.pageBytes) raisePageTooLarge(pagePath);
   replaceAll(pageText, form.c_str(), to);
+}
+
+bool equalIgnoringAsciiCase(const std::string& head, const std::string& option) {
+  if (head.size() != option.size()) return false;
+  for (std::size_t i = 0; i < head.size(); ++i) {
+    char a = head[i], b = option[i];
+    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+    if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
+    if (a != b) return false;
+  }
+  return true;
+}
+
+// The option filter as the order of work states it: split, trim a copy of
+// each line, compare its head, join.
+void dropListedOptions(std::string& blockText, const std::string& optionList) {
+  TextList values;
+  splitString(values, optionList, " ", true);
+  TextList lines;
+  splitString(lines, blockText, "\n", true);
+  std::size_t index = 0;
+  while (index < lines.size()) {
+    std::string line = lines[index];
+    trim(line, " \t");
+    bool listed = false;
+    for (const std::string& value : values) {
+      const std::string option = "<option value=\"" + value + "\">";
+      if (equalIgnoringAsciiCase(line.substr(0, option.size()), option)) {
+        listed = true;
+        break;
+      }
+    }
+    if (listed) {
+      lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(index));
+    } else {
+      ++index;
+    }
+  }
+  blockText = joinStrings(lines, "\n");
 }
 
 bool replaceBlock(std::string& pageText, const std::string& name, const PlaceholderValue& value,

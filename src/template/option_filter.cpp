@@ -1,20 +1,26 @@
 #include "template/option_filter.h"
 
 #include <cstddef>
+#include <cstring>
 
 #include "text/string_utils.h"
 
 namespace {
 
-// Equal when `head` and `option` have the same length and the same bytes, the
-// letters A to Z compared without their case.
-bool equalIgnoringAsciiCase(const std::string& head, const std::string& option) {
-  if (head.size() != option.size()) return false;
-  for (std::size_t i = 0; i < head.size(); ++i) {
-    char a = head[i], b = option[i];
-    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-    if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
-    if (a != b) return false;
+char lowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// True when `line` begins, after its spaces and tabs, with `option`, the
+// letters A to Z compared without their case. This is the test on the line
+// trimmed at both ends: an option text ends in ">", which trimming at the end
+// never reaches.
+bool beginsWithOption(const char* line, std::size_t size, const std::string& option) {
+  std::size_t start = 0;
+  while (start < size && (line[start] == ' ' || line[start] == '\t')) ++start;
+  if (size - start < option.size()) return false;
+  for (std::size_t i = 0; i < option.size(); ++i) {
+    if (lowerAscii(line[start + i]) != lowerAscii(option[i])) return false;
   }
   return true;
 }
@@ -26,23 +32,32 @@ void dropListedOptions(std::string& blockText, const std::string& optionList) {
   splitString(values, optionList, " ", true);
   TextList options;
   for (const std::string& value : values) options.push_back("<option value=\"" + value + "\">");
-  TextList lines;
-  splitString(lines, blockText, "\n", true);
-  TextList kept;
-  kept.reserve(lines.size());
-  for (std::string& line : lines) {
-    std::string trimmed = line;
-    trim(trimmed, " \t");
+
+  // The lines are the text split at line feeds, a final line feed starting no
+  // line of its own; the kept ones are joined with line feeds again, so a
+  // block text that ended in a line feed has lost it, also when no line was
+  // dropped.
+  std::string kept;
+  kept.reserve(blockText.size());
+  bool first = true;
+  const char* text = blockText.data();
+  const std::size_t size = blockText.size();
+  for (std::size_t start = 0; start < size;) {
+    const void* found = std::memchr(text + start, '\n', size - start);
+    const std::size_t end = found ? static_cast<const char*>(found) - text : size;
     bool listed = false;
     for (const std::string& option : options) {
-      if (equalIgnoringAsciiCase(trimmed.substr(0, option.size()), option)) {
+      if (beginsWithOption(text + start, end - start, option)) {
         listed = true;
         break;
       }
     }
-    if (!listed) kept.push_back(std::move(line));
+    if (!listed) {
+      if (!first) kept += '\n';
+      kept.append(text + start, end - start);
+      first = false;
+    }
+    start = end + 1;
   }
-  // The split yields no empty last field, so a block text that ended in a line
-  // feed has lost it here, also when no line was dropped.
-  blockText = joinStrings(kept, "\n");
+  blockText.swap(kept);
 }

@@ -51,14 +51,7 @@ TokenPage::TokenPage(std::string text, TokenIndex& index) : index_(index) {
 std::string TokenPage::text() const {
   std::string bytes;
   bytes.reserve(byteCount_);
-  for (const Token* t = head_.next; t != &tail_; t = t->next) {
-    if (t->dollar) {
-      bytes += '$';
-      bytes += t->run;
-    } else {
-      bytes.append(t->data, t->size);
-    }
-  }
+  for (const Token* t = head_.next; t != &tail_; t = t->next) bytes.append(t->data, t->size);
   return bytes;
 }
 
@@ -93,10 +86,7 @@ void TokenPage::freeToken(Token* token) {
 }
 
 void TokenPage::releaseFreedTokens() {
-  for (Token* token : freedSinceRelease_) {
-    token->run.clear();
-    freeTokens_.push_back(token);
-  }
+  freeTokens_.insert(freeTokens_.end(), freedSinceRelease_.begin(), freedSinceRelease_.end());
   freedSinceRelease_.clear();
 }
 
@@ -204,9 +194,8 @@ Token* TokenPage::insertTokens(Token* where, std::string_view bytes,
     if (bytes[i] == '$') {
       std::size_t end = i + 1;
       while (end < bytes.size() && isNameCharacter(bytes[end])) ++end;
-      token = newToken();
+      token = newText(bytes.data() + i, end - i);
       token->dollar = true;
-      token->run.assign(bytes.data() + i + 1, end - i - 1);
       newDollars.push_back(token);
       i = end;
     } else {
@@ -229,11 +218,12 @@ void TokenPage::absorbFollowingNameCharacters(Token* dollarToken, std::vector<To
   // The run is about to change: the index must let go of it under the old one.
   unfileToken(dollarToken);
   refile.push_back(dollarToken);
+  std::string grown(dollarToken->data, dollarToken->size);
   while (!t->dollar && t != &tail_) {
     std::size_t taken = 0;
     while (taken < t->size && isNameCharacter(t->data[taken])) ++taken;
     if (taken == 0) break;
-    dollarToken->run.append(t->data, taken);
+    grown.append(t->data, taken);
     byteCount_ += taken;
     if (taken < t->size) {
       t->data += taken;
@@ -246,6 +236,8 @@ void TokenPage::absorbFollowingNameCharacters(Token* dollarToken, std::vector<To
     freeToken(t);
     t = next;
   }
+  dollarToken->size = grown.size();
+  dollarToken->data = keep(std::move(grown)).data();
 }
 
 void TokenPage::collectNearJoin(Token* afterJoin, std::vector<Token*>& refile) const {
@@ -305,14 +297,14 @@ void TokenPage::replaceTokens(Token* first, Token* last, std::string_view replac
 
 void TokenPage::replaceDollarForm(Token* dollarToken, std::size_t nameLength,
                                   std::string_view replacement) {
-  if (dollarToken->run.size() > nameLength) {
+  if (dollarToken->size > nameLength + 1) {
     // The rest of the run stays in the page, as text until the joins are
     // restored.
     unfileToken(dollarToken);
-    std::string_view rest = keep(dollarToken->run.substr(nameLength));
-    dollarToken->run.resize(nameLength);
-    byteCount_ -= rest.size();
-    Token* restToken = newText(rest.data(), rest.size());
+    Token* restToken =
+        newText(dollarToken->data + nameLength + 1, dollarToken->size - nameLength - 1);
+    dollarToken->size = nameLength + 1;
+    byteCount_ -= restToken->size;
     linkAfter(dollarToken, restToken);
     assignLabels(restToken, restToken);
   }
@@ -338,12 +330,7 @@ std::string TokenPage::bytesBetweenMarkers(Token* first, Token* last) const {
   for (Token* t = from.token;; t = t->next) {
     std::size_t begin = t == from.token ? from.offset : 0;
     std::size_t end = t == to.token ? to.offset : t->byteCount();
-    if (t->dollar) {
-      bytes += '$';
-      bytes += t->run;
-    } else {
-      bytes.append(t->data + begin, end - begin);
-    }
+    bytes.append(t->data + begin, end - begin);
     if (t == to.token) break;
   }
   return bytes;

@@ -29,11 +29,10 @@ struct Token {
   uint64_t label = 0;
   bool dollar = false;
   bool alive = false;
-  // Text token: its bytes, a view into storage that outlives the page.
+  // The token's bytes (a dollar token's begin with its "$"), a view into
+  // storage that outlives the page.
   const char* data = nullptr;
   std::size_t size = 0;
-  // Dollar token: the name characters after its "$".
-  std::string run;
   // Where the index filed this dollar token; the index's own note.
   void* filedIn = nullptr;
   bool filed = false;
@@ -42,8 +41,13 @@ struct Token {
   // Bumped when the token's memory is taken for a new token, so that a stale
   // line-feed note is recognised.
   uint32_t generation = 0;
+  // The index's mark, to take a token once from a list that may hold it
+  // more than once.
+  uint32_t stamp = 0;
 
-  std::size_t byteCount() const { return dollar ? run.size() + 1 : size; }
+  std::size_t byteCount() const { return size; }
+  // A dollar token's name characters after its "$".
+  std::string_view run() const { return std::string_view(data + 1, size - 1); }
 };
 
 // Orders tokens by position in the page; also finds by label.
