@@ -1,5 +1,6 @@
 #include "text/text_files.h"
 
+#include <cstring>
 #include <fstream>
 #include <ostream>
 #include <stdexcept>
@@ -57,6 +58,37 @@ void replaceFileContent(const char* path, const std::string& content) {
   }
 }
 
+// What reading `stream` line by line with readTrimmedLine and ending every
+// line with a line feed gives, in one pass over the whole stream: the lines
+// end at line feeds, and a last line without one counts when it is not empty.
+// Stops at a read error, which the stream's state then tells.
+static std::string normalisedText(std::istream& stream) {
+  std::string raw;
+  const std::size_t kChunk = 65536;
+  for (;;) {
+    const std::size_t had = raw.size();
+    raw.resize(had + kChunk);
+    stream.read(&raw[had], static_cast<std::streamsize>(kChunk));
+    raw.resize(had + static_cast<std::size_t>(stream.gcount()));
+    if (!stream) break;
+  }
+  std::string text;
+  text.reserve(raw.size() + 1);
+  const char* bytes = raw.data();
+  for (std::size_t start = 0; start < raw.size();) {
+    const void* found = std::memchr(bytes + start, '\n', raw.size() - start);
+    const std::size_t end = found ? static_cast<const char*>(found) - bytes : raw.size();
+    std::size_t first = start, last = end;
+    while (first < last && (bytes[first] == '\r' || bytes[first] == '\t')) ++first;
+    while (last > first && (bytes[last - 1] == '\r' || bytes[last - 1] == '\t')) --last;
+    while (last > first && bytes[last - 1] == ' ') --last;
+    text.append(bytes + first, last - first);
+    text += '\n';
+    start = end + 1;
+  }
+  return text;
+}
+
 bool Generator::readTrimmedLine(std::istream& stream, std::string& line, int32_t& counter) {
   if (stream.eof()) return false;
   if (!std::getline(stream, line)) return false;
@@ -74,13 +106,7 @@ std::string Generator::readTextFile(const char* path, bool mustExist) const {
   if (!platform::openTextInput(stream, path)) {
     throw std::logic_error(std::string("nyitasi hiba: ") + path);
   }
-  std::string text;
-  std::string line;
-  int32_t counter = 0;
-  while (readTrimmedLine(stream, line, counter)) {
-    text += line;
-    text += '\n';
-  }
+  std::string text = normalisedText(stream);
   if (!stream.eof()) throw std::logic_error(std::string("olvasasi hiba: ") + path);
   return text;
 }
