@@ -70,10 +70,12 @@ class Generator {
 
   // Writes `content` to `path` unless reading the file back already gives
   // exactly `content`, and prints " + path OK" or " + path maradt". The new
-  // content replaces the old file in one step, so no reader sees it half
-  // written. Raises "nyitasi hiba: " + path when the existing file cannot be
-  // read, "nem irhato " + path when it cannot be written; the old file then
-  // stays as it was.
+  // content replaces the old file in one step (replaceFileContent), so no
+  // reader sees it half written; a temporary file that a killed run left in
+  // the file's directory is removed first (removeLeftoverTemporary). Raises
+  // "nyitasi hiba: " + path when the existing file cannot be read,
+  // "nem irhato " + path when it cannot be written; the old file then stays
+  // as it was.
   // A checking run judges instead (judgeOutput).
   void writeIfChanged(const char* path, const std::string& content) const;
 
