@@ -315,16 +315,24 @@ class Bench:
         fit, used = growth_fit([(m["x"], m["r"]["time"]) for m in members if m["ok"]])
         last = last_step([(m["x"], m["r"]["time"]) for m in members if m["ok"]])
         complete = len(members) == steps and all(m["ok"] for m in members)
+        spread = spread_slope([(m["x"], m["r"]["time"]) for m in members if m["ok"]])
         self.families.append({"row": label, "what": what, "members": members, "fit": fit,
                               "used": used, "last": last})
         outcome = "exponent %s over %d members; last step %s" % (
             "—" if fit is None else "%.2f" % fit, used, "—" if last is None else "%.2f" % last)
         if not complete:
             outcome += "; %d of %d steps ran" % (sum(1 for m in members if m["ok"]), steps)
+        met = complete and fit is not None and fit <= GROWTH_EXPONENT
+        if complete and fit is None:
+            # Too flat to fit: no two members are 5x apart. Say so rather than
+            # claim the target either way; more --steps reach further.
+            met = None
+            if spread is not None:
+                outcome += "; fastest to slowest %.2f" % spread
         tail = members[-1]["r"]
         self.rows.append({"row": label, "shape": what, "r": tail, "memory": None,
                           "outcome": outcome, "target": "exponent ≤ %g" % GROWTH_EXPONENT,
-                          "met": complete and fit is not None and fit <= GROWTH_EXPONENT})
+                          "met": met})
 
     # -- output ------------------------------------------------------------
 
@@ -343,7 +351,8 @@ class Bench:
             lines.append("| %s | %s | %d | %s | %s | %s | %s | %s | %s | %s |" % (
                 row["row"], row["shape"], len([x for x in r["times"] if x is not None]) or 1,
                 fmt_time(t), "—" if fl is None else fmt_time(fl), ratio, mem,
-                row["outcome"].replace("|", "\\|"), row["target"], "yes" if row["met"] else "**no**"))
+                row["outcome"].replace("|", "\\|"), row["target"],
+                "n/a" if row["met"] is None else "yes" if row["met"] else "**no**"))
         return "\n".join(lines)
 
     def growth(self):
@@ -389,6 +398,14 @@ def growth_fit(points):
     mx, mt = statistics.mean(lx), statistics.mean(lt)
     sxx = sum((a - mx) ** 2 for a in lx)
     return sum((a - mx) * (b - mt) for a, b in zip(lx, lt)) / sxx, len(used)
+
+
+def spread_slope(points):
+    """Slope of log t on log x from the fastest member to the slowest."""
+    if len(points) < 2:
+        return None
+    (x0, t0), (x1, t1) = min(points, key=lambda p: p[1]), max(points, key=lambda p: p[1])
+    return None if x0 == x1 else math.log(t1 / t0) / math.log(x1 / x0)
 
 
 def last_step(points):
