@@ -10,10 +10,16 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "config/tables.h"
+
+class TemplateIndex;
+// The index of each language's template, by language code.
+using TemplateIndexes = std::map<std::string, std::unique_ptr<TemplateIndex>>;
 #include "run_record.h"
 
 class Generator {
@@ -92,8 +98,11 @@ class Generator {
   // line and the KONYVTARURL warnings. Raises "nyitasi hiba: ", the errors of
   // readTextFile for templates, and the line errors "rossz language sor" and
   // "rossz adat" prefixed by configPath and the line number.
+  // With `indexes`, also leaves there the index of every template it read
+  // (template/classification.h), for discovery to use.
   void readConfiguration(LanguageTables& tables, TemplateTexts& templates, const char* configPath,
-                         const char* templatePath, bool ignoreMissing) const;
+                         const char* templatePath, bool ignoreMissing,
+                         TemplateIndexes* indexes = nullptr) const;
 
   // --- Placeholder classification and discovery (src/template/classification.cpp) ---
 
@@ -106,8 +115,10 @@ class Generator {
   static void collectDollarNames(const std::string& templateText, NameSet& names);
 
   // Inserts into each language's table, with empty text and OriginDiscovered,
-  // every name its template uses that the table lacks.
-  static void addDiscoveredPlaceholders(LanguageTables& tables, const TemplateTexts& templates);
+  // every name its template uses that the table lacks. Uses the index of a
+  // template from `indexes` where there is one, instead of making it again.
+  static void addDiscoveredPlaceholders(LanguageTables& tables, const TemplateTexts& templates,
+                                        const TemplateIndexes* indexes = nullptr);
 
   // --- Template expansion (src/template/expansion.cpp) ---
 

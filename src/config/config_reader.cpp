@@ -60,7 +60,7 @@ bool isLanguageCode(const std::string& text) {
 
 void Generator::readConfiguration(LanguageTables& tables, TemplateTexts& templates,
                                   const char* configPath, const char* templatePath,
-                                  bool ignoreMissing) const {
+                                  bool ignoreMissing, TemplateIndexes* indexes) const {
   std::ifstream stream;
   if (!platform::openTextInput(stream, configPath)) {
     throw std::logic_error(std::string("nyitasi hiba: ") + configPath);
@@ -71,8 +71,12 @@ void Generator::readConfiguration(LanguageTables& tables, TemplateTexts& templat
   // Map nodes stay where they are, so the pointer survives later insertions.
   const std::string* currentTemplate = &templates[""];
   // Names are classified against the current template by lookups in its
-  // index, made once each time a template is read.
-  auto currentIndex = std::make_unique<TemplateIndex>(*currentTemplate);
+  // index, made once each time a template is read; discovery takes the
+  // indexes over when the caller keeps them.
+  TemplateIndexes ownIndexes;
+  TemplateIndexes& held = indexes != nullptr ? *indexes : ownIndexes;
+  held[""] = std::make_unique<TemplateIndex>(*currentTemplate);
+  const TemplateIndex* currentIndex = held[""].get();
   std::string currentCode;
   int position = 0;  // content lines of the current section so far, at most 3
   LanguageList languages;
@@ -92,7 +96,8 @@ void Generator::readConfiguration(LanguageTables& tables, TemplateTexts& templat
       templates[currentCode] =
           readTextFile(pathWithSuffix(templatePath, currentCode.c_str()).c_str(), !ignoreMissing);
       currentTemplate = &templates[currentCode];
-      currentIndex = std::make_unique<TemplateIndex>(*currentTemplate);
+      held[currentCode] = std::make_unique<TemplateIndex>(*currentTemplate);
+      currentIndex = held[currentCode].get();
       // The entry keeps the code as written; only keys and paths are folded.
       std::string name = prepared.rest + "_nyelv";
       PlaceholderKind kind = currentIndex->kindOf(name);

@@ -4,6 +4,7 @@
 
 #include "generator.h"
 #include "platform/platform.h"
+#include "template/classification.h"
 #include "text/string_utils.h"
 #include "text/text_files.h"
 
@@ -12,8 +13,10 @@ void Generator::generateVariant(const char* configPath, const char* templatePath
   if (record_ != nullptr) record_->notes = VariantNotes();
   LanguageTables tables;
   TemplateTexts templates;
-  readConfiguration(tables, templates, configPath, templatePath, ignoreMissing);
-  addDiscoveredPlaceholders(tables, templates);
+  TemplateIndexes indexes;
+  readConfiguration(tables, templates, configPath, templatePath, ignoreMissing, &indexes);
+  addDiscoveredPlaceholders(tables, templates, &indexes);
+  indexes.clear();
 
   PathBuffer templateDir;
   copyIntoPathBuffer(templateDir, templatePath);

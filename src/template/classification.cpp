@@ -1,8 +1,11 @@
 #include "template/classification.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "generator.h"
 #include "text/string_utils.h"
@@ -25,6 +28,69 @@ bool madeOfNameCharacters(const std::string& text) {
   return text.find_first_not_of(kNameCharacters) == std::string::npos;
 }
 
+// A set of runs, open addressing over views: a template's "$" are mostly a
+// few names again and again, and a node per insertion would cost more than
+// the scan itself.
+class DistinctRuns {
+ public:
+  explicit DistinctRuns(std::size_t expected) {
+    std::size_t capacity = 64;
+    while (capacity < expected * 2) capacity *= 2;
+    slots_.assign(capacity, Slot());
+  }
+
+  // True when `run` was not in the set yet.
+  bool insert(std::string_view run) {
+    if (used_ * 2 >= slots_.size()) grow();
+    return insertHashed(run, hashOf(run));
+  }
+
+ private:
+  struct Slot {
+    const char* data = nullptr;
+    std::size_t size = 0;
+    uint64_t hash = 0;
+  };
+
+  static uint64_t hashOf(std::string_view run) {
+    uint64_t hash = 14695981039346656037u;
+    for (char c : run) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
+    return hash;
+  }
+
+  bool insertHashed(std::string_view run, uint64_t hash) {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      Slot& slot = slots_[i];
+      if (slot.data == nullptr) {
+        slot = {run.data(), run.size(), hash};
+        ++used_;
+        return true;
+      }
+      if (slot.hash == hash && std::string_view(slot.data, slot.size) == run) return false;
+    }
+  }
+
+  void grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    used_ = 0;
+    for (const Slot& slot : old) {
+      if (slot.data != nullptr) insertHashed(std::string_view(slot.data, slot.size), slot.hash);
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
+};
+
+// The empty run has a view too: it points into the text, never null.
+bool standsInMarkerContext(const char* text, std::size_t size, std::size_t dollar,
+                           std::size_t stop) {
+  return dollar >= 5 && size - stop >= 4 && std::memcmp(text + dollar - 5, kMarkerOpen, 5) == 0 &&
+         std::memcmp(text + stop, kMarkerClose, 4) == 0;
+}
+
 }  // namespace
 
 PlaceholderKind classifyByPlainSearch(const std::string& templateText, const std::string& name) {
@@ -42,17 +108,16 @@ PlaceholderKind classifyByPlainSearch(const std::string& templateText, const std
 TemplateIndex::TemplateIndex(const std::string& templateText) : text_(templateText) {
   const std::size_t size = templateText.size();
   const char* text = templateText.data();
-  std::unordered_set<std::string_view> distinct;
-  for (std::size_t dollar = templateText.find('$'); dollar != std::string::npos;) {
+  DistinctRuns distinct(size / 256);
+  for (const char* found = static_cast<const char*>(std::memchr(text, '$', size)); found;) {
+    const std::size_t dollar = found - text;
     std::size_t stop = dollar + 1;
     while (stop < size && isNameCharacter(text[stop])) ++stop;
     const std::string_view run(text + dollar + 1, stop - dollar - 1);
-    if (dollar >= 5 && templateText.compare(dollar - 5, 5, kMarkerOpen) == 0 &&
-        templateText.compare(stop, 4, kMarkerClose) == 0) {
-      markerRuns_.insert(run);
-    }
-    if (distinct.insert(run).second) runs_.push_back(run);
-    dollar = stop < size ? templateText.find('$', stop) : std::string::npos;
+    if (standsInMarkerContext(text, size, dollar, stop)) markerRuns_.insert(run);
+    if (distinct.insert(run)) runs_.push_back(run);
+    found = stop < size ? static_cast<const char*>(std::memchr(text + stop, '$', size - stop))
+                        : nullptr;
   }
   std::sort(runs_.begin(), runs_.end());
 }
@@ -96,19 +161,29 @@ void Generator::collectDollarNames(const std::string& templateText, NameSet& nam
   TemplateIndex(templateText).collectNames(names);
 }
 
-void Generator::addDiscoveredPlaceholders(LanguageTables& tables, const TemplateTexts& templates) {
+void Generator::addDiscoveredPlaceholders(LanguageTables& tables, const TemplateTexts& templates,
+                                          const TemplateIndexes* indexes) {
   for (auto& [code, table] : tables) {
     // The reader stores a template for every language it makes a table for;
     // a table without one has nothing to discover.
     auto found = templates.find(code);
     if (found == templates.end()) continue;
-    const TemplateIndex index(found->second);
+    std::unique_ptr<TemplateIndex> own;
+    const TemplateIndex* index = nullptr;
+    if (indexes != nullptr) {
+      auto held = indexes->find(code);
+      if (held != indexes->end()) index = held->second.get();
+    }
+    if (index == nullptr) {
+      own = std::make_unique<TemplateIndex>(found->second);
+      index = own.get();
+    }
     NameSet names;
-    index.collectNames(names);
+    index->collectNames(names);
     for (const std::string& name : names) {
       if (table.count(name) != 0) continue;
       insertIfAbsent(table, name,
-                     PlaceholderValue(std::string(), index.kindOf(name), OriginDiscovered));
+                     PlaceholderValue(std::string(), index->kindOf(name), OriginDiscovered));
     }
   }
 }

@@ -10,20 +10,35 @@ namespace {
 constexpr int kLabelBits = 62;
 constexpr uint64_t kTailLabel = uint64_t{1} << kLabelBits;
 
+constexpr std::size_t kChunkTokens = 1024;
+
 const char kMarkerOpen[] = "<!-- ";  // before the "$"
 const char kMarkerClose[] = " -->";  // after the run
 constexpr std::size_t kOpenSize = 5;
 constexpr std::size_t kCloseSize = 4;
 
+struct NameCharacters {
+  bool is[256] = {};
+  constexpr NameCharacters() {
+    for (int c = 0; c < 256; ++c) {
+      is[c] =
+          (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    }
+  }
+};
+constexpr NameCharacters kNameCharacters;
+
 bool isNameCharacter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  return kNameCharacters.is[static_cast<unsigned char>(c)];
 }
 
 bool holdsLineFeedRun(const char* data, std::size_t size) {
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < size; ++i) {
-    run = data[i] == '\n' ? run + 1 : 0;
-    if (run == 3) return true;
+  const char* end = data + size;
+  for (const char* at = data; end - at >= 3;) {
+    const char* lineFeed = static_cast<const char*>(std::memchr(at, '\n', end - at - 2));
+    if (lineFeed == nullptr) return false;
+    if (lineFeed[1] == '\n' && lineFeed[2] == '\n') return true;
+    at = lineFeed + 1;
   }
   return false;
 }
@@ -71,8 +86,11 @@ Token* TokenPage::newToken() {
     *token = Token();
     token->generation = generation;
   } else {
-    pool_.emplace_back();
-    token = &pool_.back();
+    if (chunks_.empty() || usedInChunk_ == kChunkTokens) {
+      chunks_.push_back(std::make_unique<Token[]>(kChunkTokens));
+      usedInChunk_ = 0;
+    }
+    token = &chunks_.back()[usedInChunk_++];
   }
   token->alive = true;
   return token;

@@ -17,7 +17,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -159,7 +158,9 @@ class TokenPage {
   Position removeBytes(Position from, Position to);
 
   TokenIndex& index_;
-  std::deque<Token> pool_;
+  // Tokens are taken from chunks that stay where they are.
+  std::vector<std::unique_ptr<Token[]>> chunks_;
+  std::size_t usedInChunk_ = 0;
   std::vector<Token*> freeTokens_;
   std::vector<Token*> freedSinceRelease_;
   std::vector<std::unique_ptr<std::string>> kept_;

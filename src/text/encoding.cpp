@@ -157,6 +157,20 @@ constexpr std::array<ByteTraits, 256> buildByteTraits() {
 
 constexpr std::array<ByteTraits, 256> kByteTraits = buildByteTraits();
 
+// Bytes that no candidate counts or reacts to while none waits for a next
+// byte. The zero byte ends a text and is never neutral.
+constexpr std::array<bool, 256> buildNeutralBytes() {
+  std::array<bool, 256> neutral{};
+  for (int byte = 1; byte < 256; ++byte) {
+    const ByteTraits& traits = kByteTraits[byte];
+    neutral[byte] = traits.latin2 == RoleIgnored && traits.dos852 == RoleIgnored &&
+                    traits.ansel == AnselNothing && traits.utf8Length == 0;
+  }
+  return neutral;
+}
+
+constexpr std::array<bool, 256> kNeutralBytes = buildNeutralBytes();
+
 constexpr uint32_t utf8SetSize() {
   uint32_t last = 0;
   for (const CodeRange& range : kUtf8Recognised) last = range.last > last ? range.last : last;
@@ -226,6 +240,8 @@ class Utf8Counter {
     length_ = 0;
   }
   int64_t count() const { return count_; }
+  // No sequence is pending: a byte that opens none changes nothing.
+  bool idle() const { return length_ == 0; }
 
  private:
   int64_t count_ = 0;
@@ -282,6 +298,8 @@ class AnselCounter {
     }
   }
   int64_t count() const { return count_; }
+  // Nothing waits for this byte: a byte of no ANSEL role changes nothing.
+  bool idle() const { return count_ < 0 || (pendingLetters_ == 0 && !skipNext_); }
 
  private:
   int64_t count_ = 0;
@@ -322,6 +340,12 @@ CandidateCounts countCandidates(const char* text) {
   RoleCounter dos852;
   AnselCounter ansel;
   for (const char* at = text; *at != '\0'; ++at) {
+    // Most text is plain ASCII, which no candidate counts: skip it while no
+    // candidate waits for the next byte.
+    if (utf8.idle() && ansel.idle()) {
+      while (kNeutralBytes[static_cast<uint8_t>(*at)]) ++at;
+      if (*at == '\0') break;
+    }
     const uint8_t byte = static_cast<uint8_t>(*at);
     utf8.take(byte);
     latin2.take(kByteTraits[byte].latin2);

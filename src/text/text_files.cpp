@@ -63,29 +63,31 @@ void replaceFileContent(const char* path, const std::string& content) {
 // end at line feeds, and a last line without one counts when it is not empty.
 // Stops at a read error, which the stream's state then tells.
 static std::string normalisedText(std::istream& stream) {
-  std::string raw;
-  const std::size_t kChunk = 65536;
-  for (;;) {
-    const std::size_t had = raw.size();
-    raw.resize(had + kChunk);
-    stream.read(&raw[had], static_cast<std::streamsize>(kChunk));
-    raw.resize(had + static_cast<std::size_t>(stream.gcount()));
-    if (!stream) break;
-  }
   std::string text;
-  text.reserve(raw.size() + 1);
-  const char* bytes = raw.data();
-  for (std::size_t start = 0; start < raw.size();) {
-    const void* found = std::memchr(bytes + start, '\n', raw.size() - start);
-    const std::size_t end = found ? static_cast<const char*>(found) - bytes : raw.size();
+  char chunk[16384];
+  do {
+    stream.read(chunk, sizeof chunk);
+    text.append(chunk, static_cast<std::size_t>(stream.gcount()));
+  } while (stream);
+  // In place: a line never grows, and only a last line without a line feed
+  // gains one byte.
+  const std::size_t size = text.size();
+  text.push_back('\n');
+  char* bytes = &text[0];
+  std::size_t written = 0;
+  for (std::size_t start = 0; start < size;) {
+    const void* found = std::memchr(bytes + start, '\n', size - start);
+    const std::size_t end = found ? static_cast<const char*>(found) - bytes : size;
     std::size_t first = start, last = end;
     while (first < last && (bytes[first] == '\r' || bytes[first] == '\t')) ++first;
     while (last > first && (bytes[last - 1] == '\r' || bytes[last - 1] == '\t')) --last;
     while (last > first && bytes[last - 1] == ' ') --last;
-    text.append(bytes + first, last - first);
-    text += '\n';
+    std::memmove(bytes + written, bytes + first, last - first);
+    written += last - first;
+    bytes[written++] = '\n';
     start = end + 1;
   }
+  text.resize(written);
   return text;
 }
 

@@ -94,10 +94,13 @@ class Drawer {
   // option filter.
   Case drawNestedBlocks() {
     Case c;
+    // Three distinct names, however few bytes a fuzzer's input has left.
+    std::vector<std::string> left = kNames;
     std::vector<std::string> three;
     while (three.size() < 3) {
-      const std::string& n = kNames[below(static_cast<uint32_t>(kNames.size()))];
-      if (std::find(three.begin(), three.end(), n) == three.end()) three.push_back(n);
+      const uint32_t at = below(static_cast<uint32_t>(left.size()));
+      three.push_back(left[at]);
+      left.erase(left.begin() + at);
     }
     std::sort(three.begin(), three.end());
     focus_ = three;
