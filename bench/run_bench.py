@@ -429,7 +429,7 @@ def main():
     ap.add_argument("--timeout", type=float, default=60, help="seconds before a run counts as timed out")
     ap.add_argument("--row-budget", type=float, default=30,
                     help="stop repeating a row once its runs took this many seconds (default 30)")
-    ap.add_argument("--steps", type=int, default=6, help="members of every growth family (default 6)")
+    ap.add_argument("--steps", type=int, default=9, help="members of every growth family (default 9)")
     ap.add_argument("--memory-cap", type=float, default=4,
                     help="address-space limit of each varnok run, in GiB (0: none; use 0 for a sanitizer build)")
     ap.add_argument("--pathological-seconds", type=float, default=PATHOLOGICAL_SECONDS,
