@@ -21,21 +21,24 @@ each=$((total_budget / ${#targets[@]}))
 [ "$each" -gt 10 ] && each=10
 [ "$each" -lt 1 ] && each=1
 
-mkdir -p build/fuzz/artifacts
+# Absolute paths: a target that fails does so inside its scratch directory,
+# and libFuzzer writes the input that failed relative to the directory it is in.
+artifacts=$PWD/build/fuzz/artifacts
+mkdir -p "$artifacts"
 for target in "${targets[@]}"; do
   name=$(basename "$target")
   short=${name%_fuzzer}
-  seeds=fuzz/corpus/$short
-  [ -d "$seeds" ] || seeds=fuzz/corpus/$name
+  seeds=$PWD/fuzz/corpus/$short
+  [ -d "$seeds" ] || seeds=$PWD/fuzz/corpus/$name
   # New inputs go into a working corpus in the build tree; the seeds in the
   # repository stay as they are.
-  work=build/fuzz/corpus/$short
+  work=$PWD/build/fuzz/corpus/$short
   mkdir -p "$work"
   echo "== $name: ${each} s"
   corpora=("$work")
   [ -d "$seeds" ] && corpora+=("$seeds")
   "$target" -max_total_time="$each" -timeout=20 -print_final_stats=1 \
-    -artifact_prefix=build/fuzz/artifacts/"$short"- "${corpora[@]}" \
+    -artifact_prefix="$artifacts/$short-" "${corpora[@]}" \
     >build/fuzz/"$short".log 2>&1 || {
     tail -n 60 build/fuzz/"$short".log
     echo "fuzz: $name found a problem; its input is in build/fuzz/artifacts/"

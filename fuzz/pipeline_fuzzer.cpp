@@ -76,7 +76,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   for (std::size_t i = 1; i < parts.size(); ++i) {
     const std::size_t lineFeed = parts[i].find('\n');
     const std::string path = parts[i].substr(0, lineFeed);
-    if (!isSitePath(path)) continue;
+    // A file at the temporary name is the run's own business, tested where a
+    // case can say what must become of it.
+    if (!isSitePath(path) || path == ".varnok-tmp" ||
+        path.find("/.varnok-tmp") != std::string::npos) {
+      continue;
+    }
     // A file and a directory of one name: the later part is left out.
     fuzz::writeFile(path, lineFeed == std::string::npos ? "" : parts[i].substr(lineFeed + 1));
   }
