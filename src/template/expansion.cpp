@@ -12,6 +12,7 @@
 // (expansion_reference.cpp), byte for byte and error for error.
 #include "template/expansion.h"
 
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "generator.h"
+#include "template/name_trie.h"
 #include "template/option_filter.h"
 #include "template/token_page.h"
 
@@ -76,7 +78,6 @@ class FastExpansion : public TokenIndex {
  private:
   void planEntries(const PlaceholderTable& table);
   ContextSlot* slotFor(const std::string& run, std::size_t entry);
-  void addDollarName(const std::string& name, int dollarId);
 
   void runPasses();
   bool act(std::size_t entry);
@@ -95,10 +96,7 @@ class FastExpansion : public TokenIndex {
 
   std::vector<EntryPlan> plans_;
   std::unordered_map<std::string, ContextSlot> slots_;
-  // The names of the dollar entries as a trie: walking a run down it meets
-  // exactly the names that are a prefix of the run.
-  std::vector<int> trieDollarId_{-1};
-  std::unordered_map<uint64_t, uint32_t> trieChildren_;
+  std::unique_ptr<NameTrie> dollarNames_;
   std::vector<PrefixList> prefixLists_;
   std::vector<std::size_t> dollarEntry_;
   std::set<std::size_t> live_;
@@ -126,7 +124,6 @@ void FastExpansion::planEntries(const PlaceholderTable& table) {
         plan.dollarId = static_cast<int>(prefixLists_.size());
         prefixLists_.emplace_back();
         dollarEntry_.push_back(i);
-        addDollarName(name, plan.dollarId);
         break;
       case KindMarker:
         plan.marker = slotFor(name, i);
@@ -140,6 +137,9 @@ void FastExpansion::planEntries(const PlaceholderTable& table) {
         break;
     }
   }
+  std::vector<std::string> dollarNames;
+  for (std::size_t entry : dollarEntry_) dollarNames.push_back(*plans_[entry].name);
+  dollarNames_ = std::make_unique<NameTrie>(dollarNames);
 }
 
 ContextSlot* FastExpansion::slotFor(const std::string& run, std::size_t entry) {
@@ -148,41 +148,14 @@ ContextSlot* FastExpansion::slotFor(const std::string& run, std::size_t entry) {
   return &slot;
 }
 
-uint32_t nameCharacterIndex(char c) {
-  return static_cast<unsigned char>(c);
-}
-
-void FastExpansion::addDollarName(const std::string& name, int dollarId) {
-  uint32_t node = 0;
-  for (char c : name) {
-    const uint64_t key = uint64_t{node} << 8 | nameCharacterIndex(c);
-    auto child = trieChildren_.find(key);
-    if (child == trieChildren_.end()) {
-      const uint32_t added = static_cast<uint32_t>(trieDollarId_.size());
-      trieDollarId_.push_back(-1);
-      child = trieChildren_.emplace(key, added).first;
-    }
-    node = child->second;
-  }
-  trieDollarId_[node] = dollarId;
-}
-
 // --- The index ---
 
 void FastExpansion::file(Token* token, bool inMarkerContext) {
-  uint32_t node = 0;
-  for (std::size_t i = 0;; ++i) {
-    const int dollarId = trieDollarId_[node];
-    if (dollarId >= 0) {
-      PrefixList& list = prefixLists_[dollarId];
-      list.tokens.push_back(token);
-      if (list.tokens.size() == 1) updateLive(dollarEntry_[dollarId]);
-    }
-    if (i + 1 == token->size) break;
-    auto child = trieChildren_.find(uint64_t{node} << 8 | nameCharacterIndex(token->data[i + 1]));
-    if (child == trieChildren_.end()) break;
-    node = child->second;
-  }
+  dollarNames_->forEachPrefix(token->run(), [&](int dollarId) {
+    PrefixList& list = prefixLists_[dollarId];
+    list.tokens.push_back(token);
+    if (list.tokens.size() == 1) updateLive(dollarEntry_[dollarId]);
+  });
   if (!inMarkerContext) return;
   auto slot = slots_.find(std::string(token->run()));
   if (slot == slots_.end()) return;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <type_traits>
 
 namespace {
 
@@ -58,9 +60,17 @@ TokenPage::TokenPage(std::string text, TokenIndex& index) : index_(index) {
   tail_.label = kTailLabel;
   head_.next = &tail_;
   tail_.prev = &head_;
+  lineFeedNotes_.reserve(256);
   std::vector<Token*> newDollars;
   insertTokens(&head_, keep(std::move(text)), newDollars);
   for (Token* dollarToken : newDollars) fileToken(dollarToken);
+}
+
+static_assert(std::is_trivially_destructible<Token>::value, "tokens are dropped with their chunk");
+
+TokenPage::~TokenPage() {
+  // Tokens hold nothing to release: only their memory goes.
+  for (Token* chunk : chunks_) ::operator delete(chunk);
 }
 
 std::string TokenPage::text() const {
@@ -87,10 +97,10 @@ Token* TokenPage::newToken() {
     token->generation = generation;
   } else {
     if (chunks_.empty() || usedInChunk_ == kChunkTokens) {
-      chunks_.push_back(std::make_unique<Token[]>(kChunkTokens));
+      chunks_.push_back(static_cast<Token*>(::operator new(sizeof(Token) * kChunkTokens)));
       usedInChunk_ = 0;
     }
-    token = &chunks_.back()[usedInChunk_++];
+    token = new (chunks_.back() + usedInChunk_++) Token();
   }
   token->alive = true;
   return token;

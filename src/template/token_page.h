@@ -72,6 +72,7 @@ class TokenPage {
  public:
   // Tokenises `text`, which the page keeps, and files its dollar tokens.
   TokenPage(std::string text, TokenIndex& index);
+  ~TokenPage();
   TokenPage(const TokenPage&) = delete;
   TokenPage& operator=(const TokenPage&) = delete;
 
@@ -158,8 +159,9 @@ class TokenPage {
   Position removeBytes(Position from, Position to);
 
   TokenIndex& index_;
-  // Tokens are taken from chunks that stay where they are.
-  std::vector<std::unique_ptr<Token[]>> chunks_;
+  // Tokens are taken from chunks of raw memory that stay where they are; a
+  // token is constructed when it is first taken.
+  std::vector<Token*> chunks_;
   std::size_t usedInChunk_ = 0;
   std::vector<Token*> freeTokens_;
   std::vector<Token*> freedSinceRelease_;

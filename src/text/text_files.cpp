@@ -64,6 +64,17 @@ void replaceFileContent(const char* path, const std::string& content) {
 // Stops at a read error, which the stream's state then tells.
 static std::string normalisedText(std::istream& stream) {
   std::string text;
+  // The file's size, where the stream can tell it, saves growing the text
+  // step by step; a stream that cannot seek is simply read.
+  const std::istream::pos_type start = stream.tellg();
+  if (start != std::istream::pos_type(-1) && stream.seekg(0, std::ios::end)) {
+    const std::istream::pos_type end = stream.tellg();
+    if (end != std::istream::pos_type(-1) && end > start) {
+      text.reserve(static_cast<std::size_t>(end - start) + 1);
+    }
+  }
+  stream.clear();
+  stream.seekg(start);
   char chunk[16384];
   do {
     stream.read(chunk, sizeof chunk);
