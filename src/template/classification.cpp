@@ -28,61 +28,29 @@ bool madeOfNameCharacters(const std::string& text) {
   return text.find_first_not_of(kNameCharacters) == std::string::npos;
 }
 
-// A set of runs, open addressing over views: a template's "$" are mostly a
-// few names again and again, and a node per insertion would cost more than
-// the scan itself.
-class DistinctRuns {
- public:
-  explicit DistinctRuns(std::size_t expected) {
-    std::size_t capacity = 64;
-    while (capacity < expected * 2) capacity *= 2;
-    slots_.assign(capacity, Slot());
-  }
-
-  // True when `run` was not in the set yet.
-  bool insert(std::string_view run) {
-    if (used_ * 2 >= slots_.size()) grow();
-    return insertHashed(run, hashOf(run));
-  }
-
- private:
-  struct Slot {
-    const char* data = nullptr;
-    std::size_t size = 0;
-    uint64_t hash = 0;
+// Sorts `runs` byte by byte. Their first eight bytes, read as one number,
+// decide most comparisons without a call: runs hold no zero byte, so a short
+// run padded with zeros sorts before the longer runs that it starts.
+void sortRuns(std::vector<std::string_view>& runs) {
+  struct Keyed {
+    uint64_t head;
+    std::string_view run;
   };
-
-  static uint64_t hashOf(std::string_view run) {
-    uint64_t hash = 14695981039346656037u;
-    for (char c : run) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
-    return hash;
-  }
-
-  bool insertHashed(std::string_view run, uint64_t hash) {
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-      Slot& slot = slots_[i];
-      if (slot.data == nullptr) {
-        slot = {run.data(), run.size(), hash};
-        ++used_;
-        return true;
-      }
-      if (slot.hash == hash && std::string_view(slot.data, slot.size) == run) return false;
+  std::vector<Keyed> keyed;
+  keyed.reserve(runs.size());
+  for (std::string_view run : runs) {
+    uint64_t head = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+      head = head << 8 | (i < run.size() ? static_cast<unsigned char>(run[i]) : 0u);
     }
+    keyed.push_back({head, run});
   }
-
-  void grow() {
-    std::vector<Slot> old(slots_.size() * 2);
-    old.swap(slots_);
-    used_ = 0;
-    for (const Slot& slot : old) {
-      if (slot.data != nullptr) insertHashed(std::string_view(slot.data, slot.size), slot.hash);
-    }
-  }
-
-  std::vector<Slot> slots_;
-  std::size_t used_ = 0;
-};
+  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    if (a.head != b.head) return a.head < b.head;
+    return a.run < b.run;
+  });
+  for (std::size_t i = 0; i < runs.size(); ++i) runs[i] = keyed[i].run;
+}
 
 // The empty run has a view too: it points into the text, never null.
 bool standsInMarkerContext(const char* text, std::size_t size, std::size_t dollar,
@@ -108,29 +76,32 @@ PlaceholderKind classifyByPlainSearch(const std::string& templateText, const std
 TemplateIndex::TemplateIndex(const std::string& templateText) : text_(templateText) {
   const std::size_t size = templateText.size();
   const char* text = templateText.data();
-  DistinctRuns distinct(size / 256);
+  distinctRuns_.reserveFor(size / 256);
   for (const char* found = static_cast<const char*>(std::memchr(text, '$', size)); found;) {
     const std::size_t dollar = found - text;
     std::size_t stop = dollar + 1;
     while (stop < size && isNameCharacter(text[stop])) ++stop;
     const std::string_view run(text + dollar + 1, stop - dollar - 1);
     if (standsInMarkerContext(text, size, dollar, stop)) markerRuns_.insert(run);
-    if (distinct.insert(run)) runs_.push_back(run);
+    if (distinctRuns_.insert(run)) runs_.push_back(run);
     found = stop < size ? static_cast<const char*>(std::memchr(text + stop, '$', size - stop))
                         : nullptr;
   }
-  std::sort(runs_.begin(), runs_.end());
+  sortRuns(runs_);
 }
 
 PlaceholderKind TemplateIndex::kindOf(const std::string& name) const {
   // A form of a name with other bytes would not end at a run's end.
   if (!madeOfNameCharacters(name)) return classifyByPlainSearch(text_, name);
-  const bool marker = markerRuns_.count(name) != 0;
-  const std::string begin = name + "_begin", end = name + "_end";
-  if (markerRuns_.count(begin) != 0 && markerRuns_.count(end) != 0) {
-    return marker ? KindBlockWithMarker : KindBlock;
+  if (!markerRuns_.empty()) {
+    const bool marker = markerRuns_.count(name) != 0;
+    const std::string begin = name + "_begin", end = name + "_end";
+    if (markerRuns_.count(begin) != 0 && markerRuns_.count(end) != 0) {
+      return marker ? KindBlockWithMarker : KindBlock;
+    }
+    if (marker) return KindMarker;
   }
-  if (marker) return KindMarker;
+  if (distinctRuns_.contains(name)) return KindDollar;
   // The dollar form occurs where some run starts with the name: the first run
   // not below the name in sorted order does, when any does.
   auto first = std::lower_bound(runs_.begin(), runs_.end(), std::string_view(name));
@@ -144,11 +115,17 @@ void TemplateIndex::collectNames(NameSet& names) const {
     // A block's markers name the block, so $menu_begin stands for menu. A run
     // of only "_begin" becomes the empty name, which always finds the
     // file-name entry and so adds nothing later.
+    // A run taken as it stands has its own dollar form in the template; runs
+    // come in order, so such names go in at the end of the set.
+    if (run.find("_begin") == std::string_view::npos &&
+        run.find("_end") == std::string_view::npos) {
+      names.emplace_hint(names.end(), run);
+      continue;
+    }
     std::string candidate(run);
-    bool shortened = replaceAll(candidate, "_begin", "");
-    shortened = replaceAll(candidate, "_end", "") || shortened;
-    // A run taken as it stands has its own dollar form in the template.
-    if (!shortened || kindOf(candidate) != KindAbsent) names.insert(candidate);
+    replaceAll(candidate, "_begin", "");
+    replaceAll(candidate, "_end", "");
+    if (kindOf(candidate) != KindAbsent) names.insert(candidate);
   }
 }
 
@@ -180,10 +157,14 @@ void Generator::addDiscoveredPlaceholders(LanguageTables& tables, const Template
     }
     NameSet names;
     index->collectNames(names);
+    // Both are in key order: one walk through the table finds where each
+    // name is or would go.
+    auto at = table.begin();
     for (const std::string& name : names) {
-      if (table.count(name) != 0) continue;
-      insertIfAbsent(table, name,
-                     PlaceholderValue(std::string(), index->kindOf(name), OriginDiscovered));
+      while (at != table.end() && at->first < name) ++at;
+      if (at != table.end() && at->first == name) continue;
+      table.emplace_hint(at, name,
+                         PlaceholderValue(std::string(), index->kindOf(name), OriginDiscovered));
     }
   }
 }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "generator.h"
+#include "template/entry_set.h"
 #include "template/name_trie.h"
 #include "template/option_filter.h"
 #include "template/token_page.h"
@@ -99,7 +100,7 @@ class FastExpansion : public TokenIndex {
   std::unique_ptr<NameTrie> dollarNames_;
   std::vector<PrefixList> prefixLists_;
   std::vector<std::size_t> dollarEntry_;
-  std::set<std::size_t> live_;
+  std::unique_ptr<EntrySet> live_;
   uint32_t stamp_ = 0;
 };
 
@@ -137,9 +138,10 @@ void FastExpansion::planEntries(const PlaceholderTable& table) {
         break;
     }
   }
-  std::vector<std::string> dollarNames;
+  std::vector<std::string_view> dollarNames;
   for (std::size_t entry : dollarEntry_) dollarNames.push_back(*plans_[entry].name);
   dollarNames_ = std::make_unique<NameTrie>(dollarNames);
+  live_ = std::make_unique<EntrySet>(plans_.size());
 }
 
 ContextSlot* FastExpansion::slotFor(const std::string& run, std::size_t entry) {
@@ -190,9 +192,9 @@ bool FastExpansion::hasWork(const EntryPlan& plan) const {
 
 void FastExpansion::updateLive(std::size_t entry) {
   if (hasWork(plans_[entry])) {
-    live_.insert(entry);
+    live_->insert(entry);
   } else {
-    live_.erase(entry);
+    live_->erase(entry);
   }
 }
 
@@ -230,15 +232,14 @@ void FastExpansion::runPasses() {
   std::vector<std::size_t> passes{0};
   int64_t blockReplacements = 0;
   while (!passes.empty()) {
-    auto next = live_.lower_bound(passes.back());
-    if (next == live_.end()) {
+    const std::size_t entry = live_->next(passes.back());
+    if (entry == EntrySet::kNone) {
       // Each pass, nested ones included, ends by shortening runs of line feeds.
       page_->finishLineFeeds();
       page_->releaseFreedTokens();
       passes.pop_back();
       continue;
     }
-    const std::size_t entry = *next;
     passes.back() = entry + 1;
     const bool replacedBlock = act(entry);
     page_->releaseFreedTokens();

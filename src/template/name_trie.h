@@ -11,7 +11,7 @@ class NameTrie {
  public:
   // Builds the trie of `names`, whose ids are their positions. A name with a
   // byte that is no name character is left out: no run starts with it.
-  explicit NameTrie(const std::vector<std::string>& names);
+  explicit NameTrie(const std::vector<std::string_view>& names);
 
   // Calls `onName(id)` for every name that is a prefix of `run`, shortest
   // first.

@@ -201,7 +201,8 @@ bool TokenPage::inMarkerContext(const Token* dollarToken) const {
 }
 
 void TokenPage::fileToken(Token* dollarToken) {
-  index_.file(dollarToken, inMarkerContext(dollarToken));
+  dollarToken->inMarkerContext = inMarkerContext(dollarToken);
+  index_.file(dollarToken, dollarToken->inMarkerContext);
   dollarToken->filed = true;
 }
 
@@ -316,6 +317,10 @@ void TokenPage::replaceTokens(Token* first, Token* last, std::string_view replac
   collectNearJoin(after, refile);
   refile.insert(refile.end(), newDollars.begin(), newDollars.end());
   for (Token* dollarToken : refile) {
+    // A token near a join whose run and context stayed needs no new filing.
+    if (dollarToken->filed && inMarkerContext(dollarToken) == dollarToken->inMarkerContext) {
+      continue;
+    }
     unfileToken(dollarToken);
     fileToken(dollarToken);
   }

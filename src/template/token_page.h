@@ -35,6 +35,7 @@ struct Token {
   // Where the index filed this dollar token; the index's own note.
   void* filedIn = nullptr;
   bool filed = false;
+  bool inMarkerContext = false;  // as it was filed
   // A run of three or more line feeds may stand inside this text token.
   bool lineFeedsNoted = false;
   // Bumped when the token's memory is taken for a new token, so that a stale
