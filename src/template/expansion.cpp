@@ -29,6 +29,7 @@
 namespace {
 
 const char kOptionListName[] = "IndexKihagy";
+const PreparedText kNothing{};
 
 // The page tokens in marker context with one run, in page order, and the
 // entries whose work depends on them.
@@ -51,6 +52,9 @@ struct EntryPlan {
   // Dollar forms and markers: what they become, up to the first zero byte;
   // empty unless the entry was configured.
   std::string replacement;
+  PreparedText preparedReplacement;
+  // The marker in a kept block: the whole text.
+  PreparedText preparedText;
   int dollarId = -1;
   ContextSlot* marker = nullptr;
   ContextSlot* begin = nullptr;
@@ -113,13 +117,18 @@ void FastExpansion::planEntries(const PlaceholderTable& table) {
   for (const auto& [name, value] : table) {
     if (name == kOptionListName) continue;
     if (value.kind < KindDollar || value.kind > KindBlock) continue;
-    EntryPlan plan{&name, &value, std::string(), -1, nullptr, nullptr, nullptr};
+    EntryPlan plan{&name, &value, std::string(), {}, {}, -1, nullptr, nullptr, nullptr};
     if (value.origin == OriginConfigured) plan.replacement = value.text.c_str();
     plans_.push_back(std::move(plan));
   }
   for (std::size_t i = 0; i < plans_.size(); ++i) {
     EntryPlan& plan = plans_[i];
     const std::string& name = *plan.name;
+    // Cut once here, put in at every form; the plans stay where they are.
+    plan.preparedReplacement = prepareText(plan.replacement);
+    if (plan.value->kind == KindBlock || plan.value->kind == KindBlockWithMarker) {
+      plan.preparedText = prepareText(plan.value->text);
+    }
     switch (plan.value->kind) {
       case KindDollar:
         plan.dollarId = static_cast<int>(prefixLists_.size());
@@ -283,7 +292,7 @@ void FastExpansion::sweepDollarForms(EntryPlan& plan) {
   checkSize(static_cast<int64_t>(page_->byteCount()) +
             static_cast<int64_t>(tokens.size()) * growth);
   for (Token* token : tokens) {
-    page_->replaceDollarForm(token, plan.name->size(), plan.replacement);
+    page_->replaceDollarForm(token, plan.name->size(), plan.preparedReplacement);
   }
   updateLive(&plan - plans_.data());
 }
@@ -295,7 +304,7 @@ void FastExpansion::sweepMarkers(EntryPlan& plan) {
       static_cast<int64_t>(plan.replacement.size()) - static_cast<int64_t>(markerSize);
   checkSize(static_cast<int64_t>(page_->byteCount()) +
             static_cast<int64_t>(tokens.size()) * growth);
-  for (Token* token : tokens) page_->replaceMarker(token, plan.replacement);
+  for (Token* token : tokens) page_->replaceMarker(token, plan.preparedReplacement);
 }
 
 bool FastExpansion::replaceBlock(EntryPlan& plan) {
@@ -305,7 +314,7 @@ bool FastExpansion::replaceBlock(EntryPlan& plan) {
   if (end->label < begin->label) return false;
   const PlaceholderValue& value = *plan.value;
   if (value.origin == OriginDiscovered || page_->markersAdjacent(begin, end)) {
-    page_->replaceMarkedStretch(begin, end, std::string_view());
+    page_->replaceMarkedStretch(begin, end, kNothing);
     return true;
   }
   const std::size_t nameSize = plan.name->size();
@@ -318,7 +327,7 @@ bool FastExpansion::replaceBlock(EntryPlan& plan) {
     if (at != std::string::npos) blockText.replace(at, marker.size(), value.text);
     dropListedOptions(blockText, optionList_->text);
     checkSize(pageSize - stretch + static_cast<int64_t>(blockText.size()));
-    page_->replaceMarkedStretch(begin, end, page_->keep(std::move(blockText)));
+    page_->replaceMarkedStretch(begin, end, prepareText(page_->keep(std::move(blockText))));
     return true;
   }
   // Without the option filter the block keeps its bytes: three local edits,
@@ -331,9 +340,9 @@ bool FastExpansion::replaceBlock(EntryPlan& plan) {
     newSize += static_cast<int64_t>(value.text.size()) - static_cast<int64_t>(nameSize + 10);
   }
   checkSize(newSize);
-  page_->replaceMarker(end, std::string_view());
-  if (marker != nullptr) page_->replaceMarker(marker, value.text);
-  page_->replaceMarker(begin, std::string_view());
+  page_->replaceMarker(end, kNothing);
+  if (marker != nullptr) page_->replaceMarker(marker, plan.preparedText);
+  page_->replaceMarker(begin, kNothing);
   return true;
 }
 

@@ -34,17 +34,6 @@ bool isNameCharacter(char c) {
   return kNameCharacters.is[static_cast<unsigned char>(c)];
 }
 
-bool holdsLineFeedRun(const char* data, std::size_t size) {
-  const char* end = data + size;
-  for (const char* at = data; end - at >= 3;) {
-    const char* lineFeed = static_cast<const char*>(std::memchr(at, '\n', end - at - 2));
-    if (lineFeed == nullptr) return false;
-    if (lineFeed[1] == '\n' && lineFeed[2] == '\n') return true;
-    at = lineFeed + 1;
-  }
-  return false;
-}
-
 // The most tokens an aligned label range of 2^level labels may hold before
 // it is relabelled: a density that falls with the range's size keeps
 // relabelling amortised logarithmic.
@@ -54,6 +43,41 @@ double densityLimit(int level) {
 
 }  // namespace
 
+PreparedText prepareText(std::string_view bytes) {
+  PreparedText prepared{bytes, {}};
+  const char* data = bytes.data();
+  const char* end = data + bytes.size();
+  // The runs of three line feeds are found in one search over the whole
+  // text, not in each piece.
+  auto runFrom = [&](const char* from) -> const char* {
+    const std::size_t found = bytes.find("\n\n\n", static_cast<std::size_t>(from - data));
+    return found == std::string_view::npos ? nullptr : data + found;
+  };
+  const char* run = runFrom(data);
+  for (const char* at = data; at < end;) {
+    const char* stop;
+    if (*at == '$') {
+      stop = at + 1;
+      while (stop < end && isNameCharacter(*stop)) ++stop;
+      prepared.pieces.push_back({std::size_t(at - data), std::size_t(stop - at), true, false});
+    } else {
+      stop = static_cast<const char*>(std::memchr(at, '$', end - at));
+      if (stop == nullptr) stop = end;
+      const bool lineFeedRun = run != nullptr && run < stop;
+      prepared.pieces.push_back(
+          {std::size_t(at - data), std::size_t(stop - at), false, lineFeedRun});
+      // The next run after this piece; a run never spans a "$".
+      while (run != nullptr && run < stop) {
+        const char* after = run;
+        while (after < end && *after == '\n') ++after;
+        run = runFrom(after);
+      }
+    }
+    at = stop;
+  }
+  return prepared;
+}
+
 TokenPage::TokenPage(std::string text, TokenIndex& index) : index_(index) {
   head_.alive = tail_.alive = true;
   head_.label = 0;
@@ -62,7 +86,7 @@ TokenPage::TokenPage(std::string text, TokenIndex& index) : index_(index) {
   tail_.prev = &head_;
   lineFeedNotes_.reserve(256);
   std::vector<Token*> newDollars;
-  insertTokens(&head_, keep(std::move(text)), newDollars);
+  insertTokens(&head_, prepareText(keep(std::move(text))), newDollars);
   for (Token* dollarToken : newDollars) fileToken(dollarToken);
 }
 
@@ -214,28 +238,16 @@ void TokenPage::unfileToken(Token* dollarToken) {
 
 // --- Edits ---
 
-Token* TokenPage::insertTokens(Token* where, std::string_view bytes,
+Token* TokenPage::insertTokens(Token* where, const PreparedText& text,
                                std::vector<Token*>& newDollars) {
   Token* last = where;
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    Token* token;
-    if (bytes[i] == '$') {
-      std::size_t end = i + 1;
-      while (end < bytes.size() && isNameCharacter(bytes[end])) ++end;
-      token = newText(bytes.data() + i, end - i);
-      token->dollar = true;
-      newDollars.push_back(token);
-      i = end;
-    } else {
-      const void* found = std::memchr(bytes.data() + i, '$', bytes.size() - i);
-      std::size_t end = found ? static_cast<const char*>(found) - bytes.data() : bytes.size();
-      token = newText(bytes.data() + i, end - i);
-      i = end;
-    }
+  for (const PreparedText::Piece& piece : text.pieces) {
+    Token* token = newText(text.bytes.data() + piece.offset, piece.size);
+    token->dollar = piece.dollar;
+    if (piece.dollar) newDollars.push_back(token);
     linkAfter(last, token);
     last = token;
-    if (!token->dollar && holdsLineFeedRun(token->data, token->size)) noteLineFeeds(token, true);
+    if (piece.lineFeedRun) noteLineFeeds(token, true);
   }
   if (last != where) assignLabels(where->next, last);
   return last;
@@ -292,7 +304,7 @@ void TokenPage::collectNearJoin(Token* afterJoin, std::vector<Token*>& refile) c
   }
 }
 
-void TokenPage::replaceTokens(Token* first, Token* last, std::string_view replacement) {
+void TokenPage::replaceTokens(Token* first, Token* last, const PreparedText& replacement) {
   Token* before = first->prev;
   Token* after = last->next;
   for (Token* t = first;;) {
@@ -329,7 +341,7 @@ void TokenPage::replaceTokens(Token* first, Token* last, std::string_view replac
 }
 
 void TokenPage::replaceDollarForm(Token* dollarToken, std::size_t nameLength,
-                                  std::string_view replacement) {
+                                  const PreparedText& replacement) {
   if (dollarToken->size > nameLength + 1) {
     // The rest of the run stays in the page, as text until the joins are
     // restored.
@@ -344,11 +356,11 @@ void TokenPage::replaceDollarForm(Token* dollarToken, std::size_t nameLength,
   replaceTokens(dollarToken, dollarToken, replacement);
 }
 
-void TokenPage::replaceMarker(Token* dollarToken, std::string_view replacement) {
+void TokenPage::replaceMarker(Token* dollarToken, const PreparedText& replacement) {
   replaceMarkedStretch(dollarToken, dollarToken, replacement);
 }
 
-void TokenPage::replaceMarkedStretch(Token* first, Token* last, std::string_view replacement) {
+void TokenPage::replaceMarkedStretch(Token* first, Token* last, const PreparedText& replacement) {
   Position end = markerEnd(last);
   Token* afterLast = splitAt(end.token, end.offset);
   Position start = markerStart(first);

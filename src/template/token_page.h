@@ -50,6 +50,23 @@ struct Token {
   std::string_view run() const { return std::string_view(data + 1, size - 1); }
 };
 
+// Text cut once into the pieces that its tokens hold, for text that edits
+// put in many times: a dollar piece is a "$" and the name characters after
+// it; a text piece is a stretch without "$", noted when three line feeds
+// stand in it. `bytes` must outlive the page that the text goes into.
+struct PreparedText {
+  struct Piece {
+    std::size_t offset;
+    std::size_t size;
+    bool dollar;
+    bool lineFeedRun;
+  };
+  std::string_view bytes;
+  std::vector<Piece> pieces;
+};
+
+PreparedText prepareText(std::string_view bytes);
+
 // Orders tokens by position in the page; also finds by label.
 struct TokenOrder {
   using is_transparent = void;
@@ -87,15 +104,16 @@ class TokenPage {
 
   // Replaces the "$" and the first `nameLength` run bytes of `dollarToken` by
   // `replacement` (a view that outlives the page).
-  void replaceDollarForm(Token* dollarToken, std::size_t nameLength, std::string_view replacement);
+  void replaceDollarForm(Token* dollarToken, std::size_t nameLength,
+                         const PreparedText& replacement);
 
   // Replaces the marker around `dollarToken` ("<!-- " + "$" + run + " -->"),
   // which must stand in marker context, by `replacement`.
-  void replaceMarker(Token* dollarToken, std::string_view replacement);
+  void replaceMarker(Token* dollarToken, const PreparedText& replacement);
 
   // Replaces the stretch from the first byte of the marker around `first`
   // through the last byte of the marker around `last` by `replacement`.
-  void replaceMarkedStretch(Token* first, Token* last, std::string_view replacement);
+  void replaceMarkedStretch(Token* first, Token* last, const PreparedText& replacement);
 
   // The bytes strictly between the marker around `first` and the marker
   // around `last`.
@@ -139,10 +157,10 @@ class TokenPage {
   static Position normalised(Position at);
 
   // Tokenises `bytes` after `where`; returns the last new token, or `where`.
-  Token* insertTokens(Token* where, std::string_view bytes, std::vector<Token*>& newDollars);
+  Token* insertTokens(Token* where, const PreparedText& text, std::vector<Token*>& newDollars);
   // Replaces the tokens from `first` through `last` by `replacement` and
   // restores the invariants at both joins.
-  void replaceTokens(Token* first, Token* last, std::string_view replacement);
+  void replaceTokens(Token* first, Token* last, const PreparedText& replacement);
   void absorbFollowingNameCharacters(Token* dollarToken, std::vector<Token*>& refile);
   void collectNearJoin(Token* afterJoin, std::vector<Token*>& refile) const;
   bool inMarkerContext(const Token* dollarToken) const;
