@@ -31,11 +31,17 @@ namespace {
 const char kOptionListName[] = "IndexKihagy";
 const PreparedText kNothing{};
 
-// The page tokens in marker context with one run, in page order, and the
-// entries whose work depends on them.
+// The page tokens in marker context with one run, and the entries whose work
+// depends on them. A slot that a block asks for its first token keeps them in
+// page order; the others only ever hand all of them to a marker sweep, and
+// are kept lazily like a PrefixList.
 struct ContextSlot {
-  std::set<Token*, TokenOrder> tokens;
+  bool ordered = false;
+  std::set<Token*, TokenOrder> tokens;  // when ordered
+  std::vector<Token*> lazy;             // otherwise
   std::vector<std::size_t> entries;
+
+  bool empty() const { return ordered ? tokens.empty() : lazy.empty(); }
 };
 
 // The dollar tokens whose run starts with one dollar entry's name. Kept
@@ -82,7 +88,7 @@ class FastExpansion : public TokenIndex {
 
  private:
   void planEntries(const PlaceholderTable& table);
-  ContextSlot* slotFor(const std::string& run, std::size_t entry);
+  ContextSlot* slotFor(const std::string& run, std::size_t entry, bool ordered);
 
   void runPasses();
   bool act(std::size_t entry);
@@ -90,6 +96,7 @@ class FastExpansion : public TokenIndex {
   void sweepMarkers(EntryPlan& plan);
   bool replaceBlock(EntryPlan& plan);
   std::vector<Token*> currentPrefixTokens(int dollarId);
+  std::vector<Token*> currentMarkerTokens(ContextSlot& slot);
   void checkSize(int64_t newSize) const;
   void updateLive(std::size_t entry);
   bool hasWork(const EntryPlan& plan) const;
@@ -136,14 +143,14 @@ void FastExpansion::planEntries(const PlaceholderTable& table) {
         dollarEntry_.push_back(i);
         break;
       case KindMarker:
-        plan.marker = slotFor(name, i);
+        plan.marker = slotFor(name, i, false);
         break;
       default:
         // The marker inside a kept block does not decide whether the entry
         // has work; only the two block markers do.
-        plan.marker = slotFor(name, plans_.size());
-        plan.begin = slotFor(name + "_begin", i);
-        plan.end = slotFor(name + "_end", i);
+        plan.marker = slotFor(name, plans_.size(), true);
+        plan.begin = slotFor(name + "_begin", i, true);
+        plan.end = slotFor(name + "_end", i, true);
         break;
     }
   }
@@ -153,8 +160,9 @@ void FastExpansion::planEntries(const PlaceholderTable& table) {
   live_ = std::make_unique<EntrySet>(plans_.size());
 }
 
-ContextSlot* FastExpansion::slotFor(const std::string& run, std::size_t entry) {
+ContextSlot* FastExpansion::slotFor(const std::string& run, std::size_t entry, bool ordered) {
   ContextSlot& slot = slots_[run];
+  slot.ordered = slot.ordered || ordered;
   if (entry < plans_.size()) slot.entries.push_back(entry);
   return &slot;
 }
@@ -170,10 +178,16 @@ void FastExpansion::file(Token* token, bool inMarkerContext) {
   if (!inMarkerContext) return;
   auto slot = slots_.find(std::string(token->run()));
   if (slot == slots_.end()) return;
-  slot->second.tokens.insert(token);
-  token->filedIn = &slot->second;
-  if (slot->second.tokens.size() == 1) {
-    for (std::size_t entry : slot->second.entries) updateLive(entry);
+  ContextSlot& filed = slot->second;
+  token->filedIn = &filed;
+  const bool wasEmpty = filed.empty();
+  if (filed.ordered) {
+    filed.tokens.insert(token);
+  } else {
+    filed.lazy.push_back(token);
+  }
+  if (wasEmpty) {
+    for (std::size_t entry : filed.entries) updateLive(entry);
   }
 }
 
@@ -181,8 +195,9 @@ void FastExpansion::unfile(Token* token) {
   // Prefix lists let go lazily (see PrefixList).
   if (token->filedIn == nullptr) return;
   ContextSlot* slot = static_cast<ContextSlot*>(token->filedIn);
-  slot->tokens.erase(token);
   token->filedIn = nullptr;
+  if (!slot->ordered) return;
+  slot->tokens.erase(token);
   if (slot->tokens.empty()) {
     for (std::size_t entry : slot->entries) updateLive(entry);
   }
@@ -193,7 +208,7 @@ bool FastExpansion::hasWork(const EntryPlan& plan) const {
     case KindDollar:
       return !prefixLists_[plan.dollarId].tokens.empty();
     case KindMarker:
-      return !plan.marker->tokens.empty();
+      return !plan.marker->empty();
     default:
       return !plan.begin->tokens.empty() && !plan.end->tokens.empty();
   }
@@ -298,13 +313,32 @@ void FastExpansion::sweepDollarForms(EntryPlan& plan) {
 }
 
 void FastExpansion::sweepMarkers(EntryPlan& plan) {
-  const std::vector<Token*> tokens(plan.marker->tokens.begin(), plan.marker->tokens.end());
+  const std::vector<Token*> tokens = currentMarkerTokens(*plan.marker);
   const std::size_t markerSize = plan.name->size() + 10;
   const int64_t growth =
       static_cast<int64_t>(plan.replacement.size()) - static_cast<int64_t>(markerSize);
   checkSize(static_cast<int64_t>(page_->byteCount()) +
             static_cast<int64_t>(tokens.size()) * growth);
   for (Token* token : tokens) page_->replaceMarker(token, plan.preparedReplacement);
+  updateLive(&plan - plans_.data());
+}
+
+std::vector<Token*> FastExpansion::currentMarkerTokens(ContextSlot& slot) {
+  if (slot.ordered) return std::vector<Token*>(slot.tokens.begin(), slot.tokens.end());
+  // As with a dollar sweep, the order does not matter: markers never overlap,
+  // and replacing one leaves the bytes of every other as they were.
+  ++stamp_;
+  std::vector<Token*> current;
+  current.reserve(slot.lazy.size());
+  for (Token* token : slot.lazy) {
+    if (token->stamp == stamp_) continue;
+    if (token->alive && token->dollar && token->filed && token->filedIn == &slot) {
+      token->stamp = stamp_;
+      current.push_back(token);
+    }
+  }
+  slot.lazy.clear();
+  return current;
 }
 
 bool FastExpansion::replaceBlock(EntryPlan& plan) {

@@ -43,6 +43,47 @@ double densityLimit(int level) {
 
 }  // namespace
 
+// Whether the text alone decides that the dollar piece `at` stands in marker
+// context. The five bytes before its "$" and the four after its run are the
+// text pieces beside it; where such a piece is too short, the bytes further
+// out are a dollar piece (no context) or, at an end of the text, the page's.
+// Taking name characters from the front of the first piece, as the token
+// before the text may, never changes the answer: the context bytes hold none.
+static void presetMarkerContexts(PreparedText& prepared) {
+  std::vector<PreparedText::Piece>& pieces = prepared.pieces;
+  const char* data = prepared.bytes.data();
+  for (std::size_t at = 0; at < pieces.size(); ++at) {
+    if (!pieces[at].dollar) continue;
+    int before = -1, after = -1;
+    if (at > 0) {
+      const PreparedText::Piece& piece = pieces[at - 1];
+      if (piece.dollar) {
+        before = 0;
+      } else if (piece.size >= kOpenSize) {
+        before =
+            std::memcmp(data + piece.offset + piece.size - kOpenSize, kMarkerOpen, kOpenSize) == 0;
+      } else if (at > 1) {
+        before = 0;
+      }
+    }
+    if (at + 1 < pieces.size()) {
+      const PreparedText::Piece& piece = pieces[at + 1];
+      if (piece.dollar) {
+        after = 0;
+      } else if (piece.size >= kCloseSize) {
+        after = std::memcmp(data + piece.offset, kMarkerClose, kCloseSize) == 0;
+      } else if (at + 2 < pieces.size()) {
+        after = 0;
+      }
+    }
+    if (before == 0 || after == 0) {
+      pieces[at].markerContext = 0;
+    } else if (before == 1 && after == 1) {
+      pieces[at].markerContext = 1;
+    }
+  }
+}
+
 PreparedText prepareText(std::string_view bytes) {
   PreparedText prepared{bytes, {}};
   const char* data = bytes.data();
@@ -59,13 +100,13 @@ PreparedText prepareText(std::string_view bytes) {
     if (*at == '$') {
       stop = at + 1;
       while (stop < end && isNameCharacter(*stop)) ++stop;
-      prepared.pieces.push_back({std::size_t(at - data), std::size_t(stop - at), true, false});
+      prepared.pieces.push_back({std::size_t(at - data), std::size_t(stop - at), true, false, -1});
     } else {
       stop = static_cast<const char*>(std::memchr(at, '$', end - at));
       if (stop == nullptr) stop = end;
       const bool lineFeedRun = run != nullptr && run < stop;
       prepared.pieces.push_back(
-          {std::size_t(at - data), std::size_t(stop - at), false, lineFeedRun});
+          {std::size_t(at - data), std::size_t(stop - at), false, lineFeedRun, -1});
       // The next run after this piece; a run never spans a "$".
       while (run != nullptr && run < stop) {
         const char* after = run;
@@ -75,6 +116,7 @@ PreparedText prepareText(std::string_view bytes) {
     }
     at = stop;
   }
+  presetMarkerContexts(prepared);
   return prepared;
 }
 
@@ -225,7 +267,9 @@ bool TokenPage::inMarkerContext(const Token* dollarToken) const {
 }
 
 void TokenPage::fileToken(Token* dollarToken) {
-  dollarToken->inMarkerContext = inMarkerContext(dollarToken);
+  dollarToken->inMarkerContext = dollarToken->presetContext >= 0 ? dollarToken->presetContext == 1
+                                                                 : inMarkerContext(dollarToken);
+  dollarToken->presetContext = -1;
   index_.file(dollarToken, dollarToken->inMarkerContext);
   dollarToken->filed = true;
 }
@@ -244,6 +288,7 @@ Token* TokenPage::insertTokens(Token* where, const PreparedText& text,
   for (const PreparedText::Piece& piece : text.pieces) {
     Token* token = newText(text.bytes.data() + piece.offset, piece.size);
     token->dollar = piece.dollar;
+    token->presetContext = piece.markerContext;
     if (piece.dollar) newDollars.push_back(token);
     linkAfter(last, token);
     last = token;

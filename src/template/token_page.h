@@ -36,6 +36,7 @@ struct Token {
   void* filedIn = nullptr;
   bool filed = false;
   bool inMarkerContext = false;  // as it was filed
+  int8_t presetContext = -1;     // what its text told, until it is filed
   // A run of three or more line feeds may stand inside this text token.
   bool lineFeedsNoted = false;
   // Bumped when the token's memory is taken for a new token, so that a stale
@@ -60,6 +61,9 @@ struct PreparedText {
     std::size_t size;
     bool dollar;
     bool lineFeedRun;
+    // Of a dollar piece: 1 or 0 when the text alone tells whether it stands
+    // in marker context wherever the text goes, -1 when the page tells.
+    int8_t markerContext;
   };
   std::string_view bytes;
   std::vector<Piece> pieces;
