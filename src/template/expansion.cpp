@@ -22,9 +22,11 @@
 
 #include "generator.h"
 #include "template/entry_set.h"
+#include "template/flat_steps.h"
 #include "template/name_trie.h"
 #include "template/option_filter.h"
 #include "template/token_page.h"
+#include "text/string_utils.h"
 
 namespace {
 
@@ -76,11 +78,9 @@ class FastExpansion : public TokenIndex {
 
   void expand(std::string& pageText) {
     if (static_cast<int64_t>(pageText.size()) > limits_.pageBytes) raisePageTooLarge(pagePath_);
-    TokenPage page(std::move(pageText), *this);
-    page_ = &page;
+    page_ = std::make_unique<TokenPage>(std::move(pageText), *this);
     runPasses();
-    page_ = nullptr;
-    pageText = page.text();
+    pageText = page_ != nullptr ? page_->text() : std::move(flatPage_);
   }
 
   void file(Token* token, bool inMarkerContext) override;
@@ -92,6 +92,8 @@ class FastExpansion : public TokenIndex {
 
   void runPasses();
   bool act(std::size_t entry);
+  bool actOnFlatPage(std::size_t entry);
+  void goFlat();
   void sweepDollarForms(EntryPlan& plan);
   void sweepMarkers(EntryPlan& plan);
   bool replaceBlock(EntryPlan& plan);
@@ -104,7 +106,10 @@ class FastExpansion : public TokenIndex {
   const ExpansionLimits& limits_;
   const char* pagePath_;
   const PlaceholderValue* optionList_ = nullptr;
-  TokenPage* page_ = nullptr;
+  std::unique_ptr<TokenPage> page_;
+  // The page from the moment its tokens pass limits_.tokenBytes; page_ is
+  // gone then.
+  std::string flatPage_;
 
   std::vector<EntryPlan> plans_;
   std::unordered_map<std::string, ContextSlot> slots_;
@@ -256,17 +261,32 @@ void FastExpansion::runPasses() {
   std::vector<std::size_t> passes{0};
   int64_t blockReplacements = 0;
   while (!passes.empty()) {
-    const std::size_t entry = live_->next(passes.back());
-    if (entry == EntrySet::kNone) {
-      // Each pass, nested ones included, ends by shortening runs of line feeds.
-      page_->finishLineFeeds();
+    if (page_ != nullptr && page_->tokenMemory() > limits_.tokenBytes) goFlat();
+    std::size_t entry;
+    bool replacedBlock;
+    if (page_ != nullptr) {
+      entry = live_->next(passes.back());
+      if (entry == EntrySet::kNone) {
+        // Each pass, nested ones included, ends by shortening runs of line feeds.
+        page_->finishLineFeeds();
+        page_->releaseFreedTokens();
+        passes.pop_back();
+        continue;
+      }
+      passes.back() = entry + 1;
+      replacedBlock = act(entry);
       page_->releaseFreedTokens();
-      passes.pop_back();
-      continue;
+    } else {
+      // The flat page knows no index: every entry takes its turn.
+      entry = passes.back();
+      if (entry == plans_.size()) {
+        collapseLineFeedRuns(flatPage_);
+        passes.pop_back();
+        continue;
+      }
+      passes.back() = entry + 1;
+      replacedBlock = actOnFlatPage(entry);
     }
-    passes.back() = entry + 1;
-    const bool replacedBlock = act(entry);
-    page_->releaseFreedTokens();
     if (!replacedBlock) continue;
     ++blockReplacements;
     if (static_cast<int64_t>(passes.size()) >= limits_.depth ||
@@ -274,6 +294,30 @@ void FastExpansion::runPasses() {
       raiseNestingTooDeep(*plans_[entry].name);
     }
     passes.push_back(0);
+  }
+}
+
+void FastExpansion::goFlat() {
+  // The runs of line feeds that the token page has not shortened yet are
+  // shortened at the end of the pass, as on the token page.
+  flatPage_ = page_->text();
+  page_.reset();
+}
+
+bool FastExpansion::actOnFlatPage(std::size_t entry) {
+  const EntryPlan& plan = plans_[entry];
+  const std::string& name = *plan.name;
+  switch (plan.value->kind) {
+    case KindDollar:
+      replaceFormsInFlatPage(flatPage_, "$" + name, plan.replacement, limits_.pageBytes, pagePath_);
+      return false;
+    case KindMarker:
+      replaceFormsInFlatPage(flatPage_, "<!-- $" + name + " -->", plan.replacement,
+                             limits_.pageBytes, pagePath_);
+      return false;
+    default:
+      return replaceBlockInFlatPage(flatPage_, name, *plan.value, optionList_, limits_.pageBytes,
+                                    pagePath_);
   }
 }
 

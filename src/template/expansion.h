@@ -15,10 +15,17 @@
 // (the outermost pass being depth 0), once the block replacements of one page
 // reach `blockReplacements`, or once the page text would grow past
 // `pageBytes`.
+//
+// Expansion works on a token page, which costs up to some ten times the
+// page's bytes. Once its tokens take more than `tokenBytes` of memory (only a
+// value that multiplies the page gets there) expansion goes on with the page
+// as one string (flat_steps.h), whose memory is the page's bytes. The
+// results are the same either way.
 struct ExpansionLimits {
   int32_t depth;
   int64_t blockReplacements;
   int64_t pageBytes;
+  int64_t tokenBytes = int64_t{1} << 26;
 };
 
 constexpr ExpansionLimits kExpansionLimits{10000, 1000000, int64_t{1} << 28};

@@ -169,11 +169,13 @@ Token* TokenPage::newToken() {
     token = new (chunks_.back() + usedInChunk_++) Token();
   }
   token->alive = true;
+  ++liveTokens_;
   return token;
 }
 
 void TokenPage::freeToken(Token* token) {
   token->alive = false;
+  --liveTokens_;
   // The links stay as they were: a walk that holds this token can still reach
   // the live token after it.
   freedSinceRelease_.push_back(token);

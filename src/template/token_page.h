@@ -101,6 +101,10 @@ class TokenPage {
   // The page's bytes.
   std::string text() const;
   std::size_t byteCount() const { return byteCount_; }
+  // The memory that the page's tokens take.
+  int64_t tokenMemory() const {
+    return static_cast<int64_t>(liveTokens_) * static_cast<int64_t>(sizeof(Token));
+  }
 
   // Keeps `bytes` alive as long as the page and returns a view of it, for
   // text that edits put in.
@@ -192,5 +196,6 @@ class TokenPage {
   Token head_;
   Token tail_;
   std::size_t byteCount_ = 0;
+  std::size_t liveTokens_ = 0;
   std::vector<LineFeedNote> lineFeedNotes_;
 };

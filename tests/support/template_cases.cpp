@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "template/expansion_reference.h"
+#include "template/token_page.h"
 
 namespace template_cases {
 
@@ -120,6 +121,7 @@ class Drawer {
     c.templateText = text(1, 2) + "<!-- $" + first + "_begin -->" + text(1, 3) + "<!-- $" + first +
                      "_end -->" + text(1, 2) + "$" + last + text(1, 3);
     c.limits = {20, 40, 4000};
+    if (below(3) == 0) c.limits.tokenBytes = static_cast<int64_t>(sizeof(Token)) * (2 + below(60));
     return c;
   }
 
@@ -147,6 +149,8 @@ class Drawer {
     c.limits.depth = static_cast<int32_t>(2 + below(8));
     c.limits.blockReplacements = 2 + below(10);
     c.limits.pageBytes = below(3) == 0 ? 20 + below(200) : 4000;
+    // Some cases go on as one string after a few tokens.
+    if (below(4) == 0) c.limits.tokenBytes = static_cast<int64_t>(sizeof(Token)) * (2 + below(60));
     return c;
   }
 
