@@ -38,20 +38,20 @@ plants = {
  '3 index each $ once, never update runs': (T, """  if (t->dollar || t == &tail_ || !isNameCharacter(t->data[0])) return;""", """  return;"""),
  '4 re-check marker context only for new tokens': (T, """  collectNearJoin(before->next, refile);
   collectNearJoin(after, refile);""", ""),
- '5 decide the active entries at the start of a pass': (E, """    const std::size_t entry = live_->next(passes.back());
-    if (entry == EntrySet::kNone) {""", """    if (passes.back() == 0) {
-      auto& f = frozen_[passes.size()];
-      f.clear();
-      for (std::size_t e = live_->next(0); e != EntrySet::kNone; e = live_->next(e + 1)) f.push_back(e);
-    }
-    std::size_t entry = EntrySet::kNone;
-    for (std::size_t e : frozen_[passes.size()]) if (e >= passes.back() && hasWork(plans_[e])) { entry = e; break; }
-    if (entry == EntrySet::kNone) {"""),
- '6 shorten line feeds once, at the very end': (E, """      page_->finishLineFeeds();
-      page_->releaseFreedTokens();
-      passes.pop_back();""", """      if (passes.size() == 1) page_->finishLineFeeds();
-      page_->releaseFreedTokens();
-      passes.pop_back();"""),
+ '5 decide the active entries at the start of a pass': (E, """      entry = live_->next(passes.back());
+      if (entry == EntrySet::kNone) {""", """      if (passes.back() == 0) {
+        auto& f = frozen_[passes.size()];
+        f.clear();
+        for (std::size_t e = live_->next(0); e != EntrySet::kNone; e = live_->next(e + 1)) f.push_back(e);
+      }
+      entry = EntrySet::kNone;
+      for (std::size_t e : frozen_[passes.size()]) if (e >= passes.back() && hasWork(plans_[e])) { entry = e; break; }
+      if (entry == EntrySet::kNone) {"""),
+ '6 shorten line feeds once, at the very end': (E, """        page_->finishLineFeeds();
+        page_->releaseFreedTokens();
+        passes.pop_back();""", """        if (passes.size() == 1) page_->finishLineFeeds();
+        page_->releaseFreedTokens();
+        passes.pop_back();"""),
  '7 look for three line feeds only inside inserted text': (T, """  noteLineFeeds(before->next, false);
   noteLineFeeds(after, false);""", ""),
  '8 search the end marker after the begin marker': (E, """  Token* end = *plan.end->tokens.begin();""", """  auto later = plan.end->tokens.upper_bound(begin->label);
