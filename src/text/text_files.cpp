@@ -64,22 +64,31 @@ void replaceFileContent(const char* path, const std::string& content) {
 // Stops at a read error, which the stream's state then tells.
 static std::string normalisedText(std::istream& stream) {
   std::string text;
-  // The file's size, where the stream can tell it, saves growing the text
-  // step by step; a stream that cannot seek is simply read.
+  // The file's size, where the stream can tell it, lets the text be read in
+  // one piece; a text stream may deliver fewer bytes, and a stream that
+  // cannot seek is read in chunks.
+  std::size_t expected = 0;
   const std::istream::pos_type start = stream.tellg();
   if (start != std::istream::pos_type(-1) && stream.seekg(0, std::ios::end)) {
     const std::istream::pos_type end = stream.tellg();
-    if (end != std::istream::pos_type(-1) && end > start) {
-      text.reserve(static_cast<std::size_t>(end - start) + 1);
+    // A size past 1 GB is no text file's: such a stream is read in chunks.
+    if (end != std::istream::pos_type(-1) && end > start && end - start <= (1 << 30)) {
+      expected = static_cast<std::size_t>(end - start);
     }
   }
   stream.clear();
   stream.seekg(start);
+  if (expected > 0) {
+    text.reserve(expected + 1);
+    text.resize(expected);
+    stream.read(&text[0], static_cast<std::streamsize>(expected));
+    text.resize(static_cast<std::size_t>(stream.gcount()));
+  }
   char chunk[16384];
-  do {
+  while (stream) {
     stream.read(chunk, sizeof chunk);
     text.append(chunk, static_cast<std::size_t>(stream.gcount()));
-  } while (stream);
+  }
   // In place: a line never grows, and only a last line without a line feed
   // gains one byte.
   const std::size_t size = text.size();
