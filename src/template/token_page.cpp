@@ -140,9 +140,12 @@ TokenPage::~TokenPage() {
 }
 
 std::string TokenPage::text() const {
-  std::string bytes;
-  bytes.reserve(byteCount_);
-  for (const Token* t = head_.next; t != &tail_; t = t->next) bytes.append(t->data, t->size);
+  std::string bytes(byteCount_, '\0');
+  char* out = &bytes[0];
+  for (const Token* t = head_.next; t != &tail_; t = t->next) {
+    std::memcpy(out, t->data, t->size);
+    out += t->size;
+  }
   return bytes;
 }
 
