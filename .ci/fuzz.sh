@@ -37,7 +37,9 @@ for target in "${targets[@]}"; do
   echo "== $name: ${each} s"
   corpora=("$work")
   [ -d "$seeds" ] && corpora+=("$seeds")
-  "$target" -max_total_time="$each" -timeout=20 -print_final_stats=1 \
+  # A fixed seed makes a CI run the same inputs as the runs checked before it,
+  # in the same order, however far it gets in its time.
+  "$target" -seed=1 -max_total_time="$each" -timeout=20 -print_final_stats=1 \
     -artifact_prefix="$artifacts/$short-" "${corpora[@]}" \
     >build/fuzz/"$short".log 2>&1 || {
     tail -n 60 build/fuzz/"$short".log
