@@ -137,14 +137,14 @@ class Case:
     def mount_tmpfs(self, root):
         """A small file system of its own at a directory of the case: writes
         that pass its size fail as on a full disk."""
-        spec = self.data["tmpfs"]
+        disk = self.data["tmpfs"]
         self.mounted = None
-        target = os.path.join(root, spec["dir"])
+        target = os.path.join(root, disk["dir"])
         os.makedirs(target, exist_ok=True)
         if not shutil.which("mount"):
             raise Skip("no tmpfs can be mounted here: no mount command")
         mounted = subprocess.run(
-            ["mount", "-t", "tmpfs", "-o", "size=%s" % spec["size"], "tmpfs", target],
+            ["mount", "-t", "tmpfs", "-o", "size=%s" % disk["size"], "tmpfs", target],
             stdin=subprocess.DEVNULL,
             stdout=subprocess.PIPE,
             stderr=subprocess.STDOUT,
