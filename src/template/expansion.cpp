@@ -24,7 +24,6 @@
 #include "template/entry_set.h"
 #include "template/flat_steps.h"
 #include "template/name_trie.h"
-#include "template/option_filter.h"
 #include "template/token_page.h"
 #include "text/string_utils.h"
 
@@ -400,10 +399,7 @@ bool FastExpansion::replaceBlock(EntryPlan& plan) {
   if (optionList_ != nullptr) {
     std::string blockText = page_->bytesBetweenMarkers(begin, end);
     const int64_t stretch = static_cast<int64_t>(blockText.size() + 2 * nameSize + 30);
-    const std::string marker = "<!-- $" + *plan.name + " -->";
-    const std::size_t at = blockText.find(marker);
-    if (at != std::string::npos) blockText.replace(at, marker.size(), value.text);
-    dropListedOptions(blockText, optionList_->text);
+    fillKeptBlock(blockText, *plan.name, value, optionList_);
     checkSize(pageSize - stretch + static_cast<int64_t>(blockText.size()));
     page_->replaceMarkedStretch(begin, end, prepareText(page_->keep(std::move(blockText))));
     return true;

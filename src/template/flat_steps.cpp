@@ -19,6 +19,14 @@ void replaceFormsInFlatPage(std::string& page, const std::string& form,
   replaceAll(page, form.c_str(), replacement.c_str());
 }
 
+void fillKeptBlock(std::string& blockText, const std::string& name, const PlaceholderValue& value,
+                   const PlaceholderValue* optionList) {
+  const std::string marker = "<!-- $" + name + " -->";
+  const std::size_t at = blockText.find(marker);
+  if (at != std::string::npos) blockText.replace(at, marker.size(), value.text);
+  if (optionList != nullptr) dropListedOptions(blockText, optionList->text);
+}
+
 bool replaceBlockInFlatPage(std::string& page, const std::string& name,
                             const PlaceholderValue& value, const PlaceholderValue* optionList,
                             int64_t pageBytes, const char* pagePath) {
@@ -32,12 +40,7 @@ bool replaceBlockInFlatPage(std::string& page, const std::string& name,
 
   std::string blockText;
   if (value.origin != OriginDiscovered) blockText = page.substr(innerStart, end - innerStart);
-  if (!blockText.empty()) {
-    const std::string marker = "<!-- $" + name + " -->";
-    const std::size_t at = blockText.find(marker);
-    if (at != std::string::npos) blockText.replace(at, marker.size(), value.text);
-    if (optionList != nullptr) dropListedOptions(blockText, optionList->text);
-  }
+  if (!blockText.empty()) fillKeptBlock(blockText, name, value, optionList);
   const std::size_t stretch = end + endMarker.size() - begin;
   if (static_cast<int64_t>(page.size() - stretch + blockText.size()) > pageBytes) {
     raisePageTooLarge(pagePath);

@@ -16,6 +16,12 @@ void replaceFormsInFlatPage(std::string& page, const std::string& form,
                             const std::string& replacement, int64_t pageBytes,
                             const char* pagePath);
 
+// What a kept block of `name` leaves of its inner text `blockText`, in
+// place: the first marker of the name filled with `value`'s whole text and,
+// with `optionList`, the listed option lines dropped.
+void fillKeptBlock(std::string& blockText, const std::string& name, const PlaceholderValue& value,
+                   const PlaceholderValue* optionList);
+
 // Replaces the first block of `name` by what `value` keeps of it (its inner
 // text with the first marker filled and, with `optionList`, the listed option
 // lines dropped; nothing for a discovered entry). Returns false, changing
