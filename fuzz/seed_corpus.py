@@ -6,13 +6,15 @@ much. Parts of one input are separated by a line "=====" (fuzz_support.h)."""
 
 import glob
 import hashlib
-import json
 import os
 import re
 import shutil
+import sys
 
 FUZZ = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(FUZZ)
+sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
+import case_file  # noqa: E402
 SEPARATOR = b"=====\n"
 VARIANTS = [("fulek", "orbisk"), ("m", "orbiskhand"), ("app", "app"), ("vak", "vak")]
 
@@ -37,11 +39,10 @@ def case_sites():
     """The files of every end-to-end case, as {path: bytes}."""
     sites = []
     for source in sorted(glob.glob(os.path.join(REPO, "tests", "e2e", "cases", "*.json"))):
-        with open(source, encoding="utf-8") as f:
-            for case in json.load(f):
-                files = {p: c.encode("latin-1") for p, c in case.get("files", {}).items()}
-                if files:
-                    sites.append(files)
+        for case in case_file.load(source):
+            files = {p: c.encode("latin-1") for p, c in case.get("files", {}).items()}
+            if files:
+                sites.append(files)
     return sites
 
 

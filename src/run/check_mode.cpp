@@ -9,26 +9,6 @@
 #include "text/text_files.h"
 #include "text/unified_diff.h"
 
-std::string lineAsRead(std::string line) {
-  trimLeft(line, "\r\n\t");
-  trimRight(line, "\r\n\t");
-  trimRight(line, " ");
-  return line;
-}
-
-std::string readBackOf(const std::string& content) {
-  std::string text;
-  std::size_t start = 0;
-  while (start < content.size()) {
-    std::size_t lineFeed = content.find('\n', start);
-    std::size_t end = lineFeed == std::string::npos ? content.size() : lineFeed;
-    text += lineAsRead(content.substr(start, end - start));
-    text += '\n';
-    start = end + 1;
-  }
-  return text;
-}
-
 void Generator::judgeOutput(const char* path, const std::string& content) const {
   // An earlier write of this run counts as what the file then holds
   // (readTextFile reads it).
@@ -43,7 +23,7 @@ void Generator::judgeOutput(const char* path, const std::string& content) const 
   }
   ++record_->counts.changed;
   // An empty content written leaves an empty file, which reads back as empty.
-  record_->pendingFiles[path] = readBackOf(content);
+  record_->pendingFiles[path] = normalisedText(content);
   out_ << " + " << path << " valtozna\r\n";
   if (record_->mode.diff) {
     out_ << unifiedDiff(exists ? path : "/dev/null", path, old, content, 3, "\r\n");

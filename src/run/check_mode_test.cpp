@@ -1,4 +1,4 @@
-#include "run/check_mode.h"
+#include "text/text_files.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ TEST_F(CheckMode, ReadBackMatchesReadingTheWrittenFile) {
     ASSERT_TRUE(platform::openTextOutput(stream, "f.txt"));
     stream << content;
     stream.close();
-    EXPECT_EQ(generator.readTextFile("f.txt", true), readBackOf(content))
+    EXPECT_EQ(generator.readTextFile("f.txt", true), normalisedText(content))
         << testing::PrintToString(content);
   }
   EXPECT_EQ("a\t", lineAsRead("\ta\t \r"));

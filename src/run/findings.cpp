@@ -5,13 +5,15 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "generator.h"
-#include "run/check_mode.h"
+#include "page_syntax.h"
 #include "stylesheet/rule_completion.h"
 #include "text/encoding.h"
 #include "text/string_utils.h"
+#include "text/text_files.h"
 
 const char kByteOrderMark[] = "\xEF\xBB\xBF";
 
@@ -48,20 +50,17 @@ std::size_t sequenceLength(const std::string& text, std::size_t at) {
   return 0;
 }
 
-const char kNameCharacters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_";
-
-// Every block marker of `templateText` with the given `suffix` ("_begin -->"
-// or "_end -->"): name -> positions in text order.
+// Every block marker of `templateText` with the given `suffix` (the close of
+// a begin or an end marker): name -> positions in text order.
 std::map<std::string, std::vector<std::size_t>> blockMarkers(const std::string& templateText,
-                                                             const std::string& suffix) {
-  static const std::string opening = "<!-- $";
+                                                             std::string_view suffix) {
+  static const std::string opening = std::string(syntax::kMarkerOpen) + syntax::kDollar;
   std::map<std::string, std::vector<std::size_t>> markers;
   for (std::size_t at = templateText.find(suffix); at != std::string::npos;
        at = templateText.find(suffix, at + 1)) {
     // The name runs back from the suffix over name characters to the "$".
     std::size_t nameStart = at;
-    while (nameStart > 0 &&
-           std::string(kNameCharacters).find(templateText[nameStart - 1]) != std::string::npos) {
+    while (nameStart > 0 && syntax::isNameCharacter(templateText[nameStart - 1])) {
       --nameStart;
     }
     if (nameStart == at || nameStart < opening.size() ||
@@ -88,8 +87,8 @@ int32_t lineOf(const std::string& text, std::size_t position) {
 }
 
 std::vector<UnpairedMarker> unpairedBlockMarkers(const std::string& templateText) {
-  const auto begins = blockMarkers(templateText, "_begin -->");
-  const auto ends = blockMarkers(templateText, "_end -->");
+  const auto begins = blockMarkers(templateText, syntax::kBeginClose);
+  const auto ends = blockMarkers(templateText, syntax::kEndClose);
   std::set<std::string> names;
   for (const auto& entry : begins) names.insert(entry.first);
   for (const auto& entry : ends) names.insert(entry.first);
@@ -206,9 +205,9 @@ void Generator::reportVariantFindings(const char* configPath, const char* templa
     const auto off = notes.switchedOff.find(code);
     std::vector<std::pair<std::size_t, std::string>> unset;
     for (const auto& [name, value] : table) {
-      if (value.origin != OriginDiscovered || name == "IndexKihagy") continue;
+      if (value.origin != OriginDiscovered || name == syntax::kOptionListName) continue;
       if (off != notes.switchedOff.end() && off->second.count(name) != 0) continue;
-      unset.emplace_back(text.find("$" + name), name);
+      unset.emplace_back(text.find(syntax::dollarForm(name)), name);
     }
     std::sort(unset.begin(), unset.end());
     for (const auto& [position, name] : unset) {
@@ -220,7 +219,7 @@ void Generator::reportVariantFindings(const char* configPath, const char* templa
 
   // Names set that their template never uses.
   for (const SetLine& set : notes.setLines) {
-    if (set.name == "IndexKihagy") continue;
+    if (set.name == syntax::kOptionListName) continue;
     if (classifyPlaceholder(templateOf(set.code), set.name) != KindAbsent) continue;
     warn(err_, configPath, set.line,
          "+" + set.name + " is set but " + templatePathOf(set.code) + " does not use it");
@@ -229,8 +228,8 @@ void Generator::reportVariantFindings(const char* configPath, const char* templa
   for (const auto& entry : tables) {
     const std::string& code = entry.first;
     for (const UnpairedMarker& marker : unpairedBlockMarkers(templateOf(code))) {
-      const std::string begin = "<!-- $" + marker.name + "_begin -->";
-      const std::string end = "<!-- $" + marker.name + "_end -->";
+      const std::string begin = syntax::beginMarker(marker.name);
+      const std::string end = syntax::endMarker(marker.name);
       warn(err_, templatePathOf(code), lineOf(templateOf(code), marker.position),
            marker.begin ? begin + " has no " + end + " after it, so the block is not filled"
                         : end + " has no " + begin + " before it, so the block is not filled");

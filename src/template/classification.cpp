@@ -8,24 +8,17 @@
 #include <vector>
 
 #include "generator.h"
+#include "page_syntax.h"
 #include "text/string_utils.h"
 
 namespace {
-
-const char kNameCharacters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_";
-const char kMarkerOpen[] = "<!-- ";
-const char kMarkerClose[] = " -->";
 
 bool occurs(const std::string& text, const std::string& form) {
   return text.find(form) != std::string::npos;
 }
 
-bool isNameCharacter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
 bool madeOfNameCharacters(const std::string& text) {
-  return text.find_first_not_of(kNameCharacters) == std::string::npos;
+  return text.find_first_not_of(syntax::kNameCharacters) == std::string::npos;
 }
 
 // Sorts `runs` byte by byte. Their first eight bytes, read as one number,
@@ -55,21 +48,24 @@ void sortRuns(std::vector<std::string_view>& runs) {
 // The empty run has a view too: it points into the text, never null.
 bool standsInMarkerContext(const char* text, std::size_t size, std::size_t dollar,
                            std::size_t stop) {
-  return dollar >= 5 && size - stop >= 4 && std::memcmp(text + dollar - 5, kMarkerOpen, 5) == 0 &&
-         std::memcmp(text + stop, kMarkerClose, 4) == 0;
+  const std::string_view open = syntax::kMarkerOpen, close = syntax::kMarkerClose;
+  return dollar >= open.size() && size - stop >= close.size() &&
+         std::memcmp(text + dollar - open.size(), open.data(), open.size()) == 0 &&
+         std::memcmp(text + stop, close.data(), close.size()) == 0;
 }
 
 }  // namespace
 
 PlaceholderKind classifyByPlainSearch(const std::string& templateText, const std::string& name) {
-  const std::string marker = "<!-- $" + name;
   // The block markers are looked for independently: their order, count and
   // pairing are expansion's concern, not classification's.
-  if (occurs(templateText, marker + "_begin -->") && occurs(templateText, marker + "_end -->")) {
-    return occurs(templateText, marker + " -->") ? KindBlockWithMarker : KindBlock;
+  const bool marker = occurs(templateText, syntax::marker(name));
+  if (occurs(templateText, syntax::beginMarker(name)) &&
+      occurs(templateText, syntax::endMarker(name))) {
+    return marker ? KindBlockWithMarker : KindBlock;
   }
-  if (occurs(templateText, marker + " -->")) return KindMarker;
-  if (occurs(templateText, "$" + name)) return KindDollar;
+  if (marker) return KindMarker;
+  if (occurs(templateText, syntax::dollarForm(name))) return KindDollar;
   return KindAbsent;
 }
 
@@ -80,7 +76,7 @@ TemplateIndex::TemplateIndex(const std::string& templateText) : text_(templateTe
   for (const char* found = static_cast<const char*>(std::memchr(text, '$', size)); found;) {
     const std::size_t dollar = found - text;
     std::size_t stop = dollar + 1;
-    while (stop < size && isNameCharacter(text[stop])) ++stop;
+    while (stop < size && syntax::isNameCharacter(text[stop])) ++stop;
     const std::string_view run(text + dollar + 1, stop - dollar - 1);
     if (standsInMarkerContext(text, size, dollar, stop)) markerRuns_.insert(run);
     if (distinctRuns_.insert(run)) runs_.push_back(run);
@@ -95,7 +91,8 @@ PlaceholderKind TemplateIndex::kindOf(const std::string& name) const {
   if (!madeOfNameCharacters(name)) return classifyByPlainSearch(text_, name);
   if (!markerRuns_.empty()) {
     const bool marker = markerRuns_.count(name) != 0;
-    const std::string begin = name + "_begin", end = name + "_end";
+    const std::string begin = name + std::string(syntax::kBeginWord);
+    const std::string end = name + std::string(syntax::kEndWord);
     if (markerRuns_.count(begin) != 0 && markerRuns_.count(end) != 0) {
       return marker ? KindBlockWithMarker : KindBlock;
     }
@@ -117,14 +114,14 @@ void TemplateIndex::collectNames(NameSet& names) const {
     // file-name entry and so adds nothing later.
     // A run taken as it stands has its own dollar form in the template; runs
     // come in order, so such names go in at the end of the set.
-    if (run.find("_begin") == std::string_view::npos &&
-        run.find("_end") == std::string_view::npos) {
+    if (run.find(syntax::kBeginWord) == std::string_view::npos &&
+        run.find(syntax::kEndWord) == std::string_view::npos) {
       names.emplace_hint(names.end(), run);
       continue;
     }
     std::string candidate(run);
-    replaceAll(candidate, "_begin", "");
-    replaceAll(candidate, "_end", "");
+    replaceAll(candidate, std::string(syntax::kBeginWord).c_str(), "");
+    replaceAll(candidate, std::string(syntax::kEndWord).c_str(), "");
     if (kindOf(candidate) != KindAbsent) names.insert(candidate);
   }
 }

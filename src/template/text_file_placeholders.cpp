@@ -2,6 +2,7 @@
 #include <string>
 
 #include "generator.h"
+#include "page_syntax.h"
 #include "platform/platform.h"
 #include "text/encoding.h"
 #include "text/string_utils.h"
@@ -9,7 +10,8 @@
 namespace {
 
 bool isTextFilePlaceholder(const std::string& name, const PlaceholderValue& value) {
-  return value.origin == OriginConfigured && value.kind != KindDollar && name != "IndexKihagy";
+  return value.origin == OriginConfigured && value.kind != KindDollar &&
+         name != syntax::kOptionListName;
 }
 
 // The file that a placeholder without a configured file name reads: one per

@@ -4,12 +4,11 @@
 #include <cstring>
 
 #include "generator.h"
+#include "page_syntax.h"
 
 namespace {
 
 const char kDefaultTrimSet[] = " \t\n";
-const char kIdentifierCharacters[] =
-    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_";
 
 }  // namespace
 
@@ -106,7 +105,7 @@ void appendToPathBuffer(PathBuffer& buffer, const char* source) {
 }
 
 bool Generator::isIdentifier(const std::string& text) {
-  return !text.empty() && text.find_first_not_of(kIdentifierCharacters) == std::string::npos;
+  return !text.empty() && text.find_first_not_of(syntax::kNameCharacters) == std::string::npos;
 }
 
 std::string Generator::pathWithSuffix(const char* path, const char* suffix) {

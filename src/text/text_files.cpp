@@ -4,6 +4,7 @@
 #include <fstream>
 #include <ostream>
 #include <stdexcept>
+#include <utility>
 
 #include "generator.h"
 #include "platform/platform.h"
@@ -58,11 +59,11 @@ void replaceFileContent(const char* path, const std::string& content) {
   }
 }
 
-// What reading `stream` line by line with readTrimmedLine and ending every
-// line with a line feed gives, in one pass over the whole stream: the lines
-// end at line feeds, and a last line without one counts when it is not empty.
-// Stops at a read error, which the stream's state then tells.
-static std::string normalisedText(std::istream& stream) {
+namespace {
+
+// The bytes of `stream` from where it stands to its end, or to a read error,
+// which the stream's state then tells.
+std::string bytesOf(std::istream& stream) {
   std::string text;
   // The file's size, where the stream can tell it, lets the text be read in
   // one piece; a text stream may deliver fewer bytes, and a stream that
@@ -89,6 +90,29 @@ static std::string normalisedText(std::istream& stream) {
     stream.read(chunk, sizeof chunk);
     text.append(chunk, static_cast<std::size_t>(stream.gcount()));
   }
+  return text;
+}
+
+// The bounds of the line [first, last) of `bytes` as reading trims it: CR and
+// tab at both ends, then blanks at its end. A line feed never stands inside.
+void trimAsRead(const char* bytes, std::size_t& first, std::size_t& last) {
+  while (first < last && (bytes[first] == '\r' || bytes[first] == '\t')) ++first;
+  while (last > first && (bytes[last - 1] == '\r' || bytes[last - 1] == '\t')) --last;
+  while (last > first && bytes[last - 1] == ' ') --last;
+}
+
+}  // namespace
+
+std::string lineAsRead(std::string line) {
+  // A line read from a file holds no line feed; one given here is trimmed at
+  // the ends like the other bytes of the set.
+  trimLeft(line, "\r\n\t");
+  trimRight(line, "\r\n\t");
+  trimRight(line, " ");
+  return line;
+}
+
+std::string normalisedText(std::string text) {
   // In place: a line never grows, and only a last line without a line feed
   // gains one byte.
   const std::size_t size = text.size();
@@ -99,9 +123,7 @@ static std::string normalisedText(std::istream& stream) {
     const void* found = std::memchr(bytes + start, '\n', size - start);
     const std::size_t end = found ? static_cast<const char*>(found) - bytes : size;
     std::size_t first = start, last = end;
-    while (first < last && (bytes[first] == '\r' || bytes[first] == '\t')) ++first;
-    while (last > first && (bytes[last - 1] == '\r' || bytes[last - 1] == '\t')) --last;
-    while (last > first && bytes[last - 1] == ' ') --last;
+    trimAsRead(bytes, first, last);
     std::memmove(bytes + written, bytes + first, last - first);
     written += last - first;
     bytes[written++] = '\n';
@@ -114,9 +136,7 @@ static std::string normalisedText(std::istream& stream) {
 bool Generator::readTrimmedLine(std::istream& stream, std::string& line, int32_t& counter) {
   if (stream.eof()) return false;
   if (!std::getline(stream, line)) return false;
-  trimLeft(line, "\r\n\t");
-  trimRight(line, "\r\n\t");
-  trimRight(line, " ");
+  line = lineAsRead(std::move(line));
   ++counter;
   return true;
 }
@@ -128,7 +148,7 @@ std::string Generator::readTextFile(const char* path, bool mustExist) const {
   if (!platform::openTextInput(stream, path)) {
     throw std::logic_error(std::string("nyitasi hiba: ") + path);
   }
-  std::string text = normalisedText(stream);
+  std::string text = normalisedText(bytesOf(stream));
   if (!stream.eof()) throw std::logic_error(std::string("olvasasi hiba: ") + path);
   return text;
 }

@@ -5,6 +5,17 @@
 
 #include <string>
 
+// How reading trims one line, without its line feed: CR, LF and tab removed
+// at both ends, then blanks at its end.
+std::string lineAsRead(std::string line);
+
+// The text that reading a file holding `bytes` gives: every line (what ends
+// at a line feed, and a last line without one when it is not empty) trimmed
+// as lineAsRead trims it and followed by one line feed. The one rule of
+// reading text back: readTextFile applies it to a file's bytes, and a
+// checking run to the bytes it would write.
+std::string normalisedText(std::string bytes);
+
 // Creates the directory `path`; only its last component is created. Returns 0
 // on success, otherwise the platform's error code when it is at most 32, and 33
 // for every larger code.

@@ -20,6 +20,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import case_file  # noqa: E402
+
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 OLD_TIME = 1_000_000_000  # 2001-09-09: a time stamp that no run of today writes
 # The name under which the binary starts, as the program sees it in argv[0].
@@ -298,9 +301,7 @@ def main():
 
     passed = failed = skipped = 0
     for source in options.cases:
-        with open(source, encoding="utf-8") as f:
-            cases_data = json.load(f)
-        for data in cases_data:
+        for data in case_file.load(source):
             case = Case(data, source)
             if options.platform not in data.get("platforms", ["posix", "windows"]):
                 skipped += 1

@@ -1,0 +1,96 @@
+"""Reads and writes the end-to-end case files.
+
+A text that spans several lines may be written as a list of strings, one
+line each (a line keeps its line end); the list stands for their
+concatenation. So a long console expectation diffs line by line. Only the
+text fields are lists of lines: stdout, stderr and console (also in rerun),
+and the contents in files and expect; args, dirs, untouched and platforms
+stay lists of items.
+"""
+
+import json
+
+TEXT_FIELDS = ("stdout", "stderr", "console")
+CONTENT_FIELDS = ("files", "expect")
+
+
+def joined(value):
+    return "".join(value) if isinstance(value, list) else value
+
+
+def lines_of(text):
+    """A text as the list of its lines, or the text itself when it has at
+    most one line."""
+    if not isinstance(text, str):
+        return text
+    lines = text.splitlines(keepends=True)
+    # splitlines also splits at CR alone and other breaks: keep only what ends
+    # at "\n", so a lone CR stays inside its line.
+    parts, current = [], ""
+    for piece in lines:
+        current += piece
+        if current.endswith("\n"):
+            parts.append(current)
+            current = ""
+    if current:
+        parts.append(current)
+    return parts if len(parts) > 1 else text
+
+
+def _map_case(case, text):
+    case = dict(case)
+    for field in TEXT_FIELDS:
+        if field in case:
+            case[field] = text(case[field])
+    for field in CONTENT_FIELDS:
+        if field in case:
+            case[field] = {path: text(content) for path, content in case[field].items()}
+    if "rerun" in case:
+        case["rerun"] = _map_case(case["rerun"], text)
+    return case
+
+
+def load(path):
+    """The cases of a case file, every text joined into one string."""
+    with open(path, encoding="utf-8") as f:
+        return [_map_case(case, joined) for case in json.load(f)]
+
+
+def _dump_value(value, indent):
+    if isinstance(value, list) and value and all(isinstance(v, str) for v in value) and any(
+        v.endswith("\n") for v in value
+    ):
+        inner = (",\n" + " " * (indent + 1)).join(json.dumps(v) for v in value)
+        return "[" + inner + "]"
+    if isinstance(value, dict) and value:
+        pad = " " * (indent + 1)
+        items = [
+            json.dumps(k) + ": " + _dump_value(v, indent + 1 + len(json.dumps(k)) + 2)
+            for k, v in value.items()
+        ]
+        return "{" + (",\n" + pad).join(items) + "}"
+    return json.dumps(value)
+
+
+def dump(cases):
+    """The text of a case file: one field a line, long texts one line an
+    element."""
+    out = []
+    for case in cases:
+        case = _map_case(case, lines_of)
+        fields = [
+            json.dumps(k) + ": " + _dump_value(v, 5 + len(json.dumps(k)) + 2) for k, v in case.items()
+        ]
+        out.append("    {" + ",\n     ".join(fields) + "}")
+    return "[\n" + ",\n".join(out) + "\n]\n"
+
+
+if __name__ == "__main__":
+    # Lays out the case files given: python3 tests/e2e/case_file.py FILE...
+    import sys
+
+    for path in sys.argv[1:]:
+        cases = load(path)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(dump(cases))
+        assert load(path) == cases, path
