@@ -1,7 +1,10 @@
 // The one worker of the program. Generator keeps no state between calls: every
-// operation gets what it works on as arguments, and the only members are the
-// two console streams that it reports to. Each subsystem defines its own
-// operations in its own files (named below).
+// operation gets what it works on as arguments, and its members are only what
+// it reports to and works through: the two console streams, the run's output
+// (output_files.h: a writing or a checking one, which the driver picks), the
+// notes the findings are made from (variant_notes.h), and whether the run is
+// quiet. Each subsystem defines its own operations in its own files (named
+// below).
 //
 // Every operation that fails raises the program's error, std::logic_error with
 // the message quoted in its comment; nothing catches it on the way to the run
@@ -16,20 +19,26 @@
 #include <vector>
 
 #include "config/tables.h"
+#include "output_files.h"
+#include "variant_notes.h"
 
 class TemplateIndex;
 // The index of each language's template, by language code.
 using TemplateIndexes = std::map<std::string, std::unique_ptr<TemplateIndex>>;
-#include "run_record.h"
 
 class Generator {
  public:
   // `out` receives progress, written/unchanged lines and notices; `err`
-  // receives warnings. `record`, when given, sets the run's mode (-check,
-  // -diff, -quiet) and receives what the run keeps while it runs; without it
-  // every output file is written when changed and every line is printed.
-  Generator(std::ostream& out, std::ostream& err, RunRecord* record = nullptr)
-      : out_(out), err_(err), record_(record) {}
+  // receives warnings. Every file is read and written through `output`; each
+  // step tells `notes` what the findings need. Without `output` the Generator
+  // writes (a WritingOutput of its own), without `notes` nothing is noted.
+  // `quiet` leaves out the progress lines, the unchanged lines, the notices
+  // and the $KONYVTARURL warning.
+  Generator(std::ostream& out, std::ostream& err, OutputFiles* output = nullptr,
+            VariantNotes* notes = nullptr, bool quiet = false);
+  ~Generator();
+  Generator(const Generator&) = delete;
+  Generator& operator=(const Generator&) = delete;
 
   // --- Run control (src/run/pipeline.cpp) ---
 
@@ -61,7 +70,8 @@ class Generator {
 
   // --- Text files (src/text/text_files.cpp) ---
 
-  // The normalised text of the file at `path`: every line trimmed of CR, LF and
+  // The normalised text of the file at `path` as the run's output sees it (an
+  // earlier write of a checking run counts): every line trimmed of CR, LF and
   // tab at both ends and of spaces at its end, and followed by one line feed.
   // With `mustExist` false a missing path gives the empty text. Raises
   // "nyitasi hiba: " + path when the file cannot be opened (also a directory),
@@ -75,15 +85,16 @@ class Generator {
   static bool readTrimmedLine(std::istream& stream, std::string& line, int32_t& counter);
 
   // Writes `content` to `path` unless reading the file back already gives
-  // exactly `content`, and prints " + path OK" or " + path maradt". The new
-  // content replaces the old file in one step (replaceFileContent), so no
-  // reader sees it half written; a temporary file that a killed run left in
-  // the file's directory is removed first (removeLeftoverTemporary). Raises
+  // exactly `content`, and prints " + path OK" or " + path maradt"; a
+  // checking run's output judges instead and prints " + path valtozna" or
+  // " + path maradt" (output_files.h). What a killed run left beside the file
+  // is removed first. The new content replaces the old file in one step
+  // (replaceFileContent), so no reader sees it half written. Returns what
+  // reading the file back gave before and whether it changed. Raises
   // "nyitasi hiba: " + path when the existing file cannot be read,
   // "nem irhato " + path when it cannot be written; the old file then stays
   // as it was.
-  // A checking run judges instead (judgeOutput).
-  void writeIfChanged(const char* path, const std::string& content) const;
+  OutputJudgement writeIfChanged(const char* path, const std::string& content) const;
 
   // --- Character references (src/text/encoding.cpp) ---
 
@@ -147,50 +158,15 @@ class Generator {
   // writeIfChanged.
   void completeStylesheet(const char* patchPath, const char* stylesheetPath) const;
 
-  // --- Checking runs (src/run/check_mode.cpp) ---
-
-  // True in a run that judges its output files and writes nothing.
-  bool checking() const { return record_ != nullptr && record_->mode.check; }
   // True in a run that prints only the lines that tell of a change or a
   // problem.
-  bool quiet() const { return record_ != nullptr && record_->mode.quiet; }
-
-  // What writeIfChanged does under check: compares the new content with what
-  // reading `path` back gives (what an earlier write of this run would have
-  // left, or the file on disk, a missing file reading as empty), prints
-  // " + path valtozna" or " + path maradt", after "valtozna" under -diff the
-  // unified diff, and remembers what the write would leave. Writes nothing.
-  // Raises "nyitasi hiba: " + path when the existing file cannot be read.
-  void judgeOutput(const char* path, const std::string& content) const;
-
-  // Under check, the text that reading `path` back would give after this
-  // run's earlier write of it; null when there was none.
-  const std::string* pendingText(const char* path) const;
-
-  // Makes the language subdirectory `path`; under check only tests that it
-  // could be made: that its parent is a directory and nothing stands at its
-  // name. True on success.
-  bool makeLanguageDirectory(const char* path) const;
-
-  // --- Findings of a checking run (src/run/findings.cpp) ---
-
-  // Prints, as "varnok: warning: " lines on `err`, what the variant would lose
-  // or garble: names its templates use but its configuration does not set,
-  // names set but used nowhere, unpaired block markers, byte order marks,
-  // UTF-8 that stays unconverted, pages that would become empty, and pages
-  // that never read back unchanged. Under check only; prints nothing else.
-  void reportVariantFindings(const char* configPath, const char* templatePath,
-                             const LanguageTables& tables, const TemplateTexts& templates) const;
-
-  // Prints the findings of one stylesheet: each of the `blocks` of the patch
-  // whose `appended` flag is set, and each block with a "/*" that has no "*/"
-  // before its closing "}". Under check only.
-  void reportStylesheetFindings(const char* patchPath, const char* stylesheetPath,
-                                const std::string& patch, const std::vector<std::string>& blocks,
-                                const std::vector<bool>& appended) const;
+  bool quiet() const { return quiet_; }
 
  private:
   std::ostream& out_;
   std::ostream& err_;
-  RunRecord* record_;
+  std::unique_ptr<OutputFiles> ownOutput_;  // when no output was given
+  OutputFiles& output_;
+  VariantNotes& notes_;
+  const bool quiet_;
 };

@@ -134,9 +134,9 @@ void Generator::readConfiguration(LanguageTables& tables, TemplateTexts& templat
         PlaceholderKind kind = currentIndex->kindOf(name);
         bool added = insertIfAbsent(tables[currentCode], name,
                                     PlaceholderValue(prepared.rest, kind, OriginConfigured));
-        if (added && checking()) record_->notes.setLines.push_back({currentCode, name, lineNumber});
-      } else if (checking()) {
-        record_->notes.switchedOff[currentCode].insert(name);
+        if (added) notes_.setLine(currentCode, name, lineNumber);
+      } else {
+        notes_.switchedOff(currentCode, name);
       }
     }
   }

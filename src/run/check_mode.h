@@ -1,2 +1,41 @@
-// What a checking run needs beyond Generator's operations.
+// The output of a checking run (-check, -diff): every file is judged as a
+// normal run would judge it, and nothing is written, created or removed.
 #pragma once
+
+#include <iosfwd>
+#include <map>
+#include <string>
+
+#include "output_files.h"
+
+class CheckingOutput : public OutputFiles {
+ public:
+  // Prints the judgement lines on `out`, after a changed file's line under
+  // `diff` its unified diff; under `quiet` only the lines of changed files.
+  CheckingOutput(std::ostream& out, bool diff, bool quiet)
+      : out_(out), diff_(diff), quiet_(quiet) {}
+
+  // What an earlier write of this run would have left at `path`, else the
+  // file on disk.
+  std::string readText(const char* path, bool mustExist) override;
+  // Compares `content` with what reading `path` back gives now, prints
+  // " + path valtozna" or " + path maradt" (and the diff), and remembers what
+  // the write would leave, so that a later read or write of the path in this
+  // run sees it.
+  OutputJudgement writeIfChanged(const char* path, const std::string& content) override;
+  // A leftover stays where it is.
+  void removeLeftover(const char* path) override;
+  // True when the directory could be made: its parent is a directory and
+  // nothing stands at its name. Makes nothing.
+  bool makeDirectory(const char* path) override;
+
+ private:
+  const std::string* pendingText(const char* path) const;
+
+  std::ostream& out_;
+  const bool diff_;
+  const bool quiet_;
+  // Per path written so far, the text that reading it back would give after
+  // the write.
+  std::map<std::string, std::string> pendingFiles_;
+};

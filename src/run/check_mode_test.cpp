@@ -7,7 +7,8 @@
 
 #include "generator.h"
 #include "platform/platform.h"
-#include "run_record.h"
+#include "run/check_mode.h"
+#include "text/writing_output.h"
 #include "test_helpers.h"
 
 using CheckMode = TempDirTest;
@@ -29,8 +30,8 @@ TEST_F(CheckMode, ReadBackMatchesReadingTheWrittenFile) {
 }
 
 TEST_F(CheckMode, JudgesWithoutWritingAndRemembersWhatAWriteWouldLeave) {
-  RunRecord record(RunMode{true, false, false});
-  Generator checking(out, err, &record);
+  CheckingOutput output(out, false, false);
+  Generator checking(out, err, &output);
   writeFile("kept.txt", "same\r\n");
   checking.writeIfChanged("kept.txt", "same\n");
   checking.writeIfChanged("new.txt", "one \n");
@@ -43,20 +44,20 @@ TEST_F(CheckMode, JudgesWithoutWritingAndRemembersWhatAWriteWouldLeave) {
       " + kept.txt maradt\r\n + new.txt valtozna\r\n + new.txt maradt\r\n"
       " + new.txt valtozna\r\n",
       out.str());
-  EXPECT_EQ(4, record.counts.files);
-  EXPECT_EQ(2, record.counts.changed);
-  EXPECT_EQ(2, record.counts.kept);
+  EXPECT_EQ(4, output.counts().files);
+  EXPECT_EQ(2, output.counts().changed);
+  EXPECT_EQ(2, output.counts().kept);
   EXPECT_FALSE(exists("new.txt"));
   EXPECT_EQ("same\r\n", readFile("kept.txt"));
   // An empty content to a missing path is no change, as in a run.
   checking.writeIfChanged("empty.txt", "");
-  EXPECT_EQ(5, record.counts.files);
-  EXPECT_EQ(3, record.counts.kept);
+  EXPECT_EQ(5, output.counts().files);
+  EXPECT_EQ(3, output.counts().kept);
 }
 
 TEST_F(CheckMode, DiffFollowsTheChangedLineAndQuietDropsUnchangedOnes) {
-  RunRecord record(RunMode{true, true, true});
-  Generator checking(out, err, &record);
+  CheckingOutput output(out, true, true);
+  Generator checking(out, err, &output, nullptr, true);
   writeFile("p.html", "a\nb\n");
   checking.writeIfChanged("p.html", "a\nb\n");
   checking.writeIfChanged("p.html", "a\nc\n");
@@ -68,18 +69,18 @@ TEST_F(CheckMode, DiffFollowsTheChangedLineAndQuietDropsUnchangedOnes) {
 }
 
 TEST_F(CheckMode, LanguageDirectoryIsOnlyTested) {
-  RunRecord record(RunMode{true, false, false});
-  Generator checking(out, err, &record);
+  CheckingOutput checking(out, false, false);
+  WritingOutput writing(out, false);
   makeDir("www");
   std::string eng = std::string("www") + platform::pathSeparator() + "eng";
-  EXPECT_TRUE(checking.makeLanguageDirectory(eng.c_str()));
+  EXPECT_TRUE(checking.makeDirectory(eng.c_str()));
   EXPECT_FALSE(exists(eng));
   std::string nowhere = std::string("nincs") + platform::pathSeparator() + "eng";
-  EXPECT_FALSE(checking.makeLanguageDirectory(nowhere.c_str()));
+  EXPECT_FALSE(checking.makeDirectory(nowhere.c_str()));
   writeFile(eng, "a file\n");
-  EXPECT_FALSE(checking.makeLanguageDirectory(eng.c_str()));
+  EXPECT_FALSE(checking.makeDirectory(eng.c_str()));
   // A run makes it.
   std::string ger = std::string("www") + platform::pathSeparator() + "ger";
-  EXPECT_TRUE(generator.makeLanguageDirectory(ger.c_str()));
+  EXPECT_TRUE(writing.makeDirectory(ger.c_str()));
   EXPECT_TRUE(platform::pathIsDirectory(ger.c_str()));
 }

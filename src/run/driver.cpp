@@ -1,16 +1,25 @@
 #include "run/driver.h"
 
 #include <exception>
+#include <memory>
 #include <ostream>
 #include <stdexcept>
 #include <string>
 
 #include "generator.h"
 #include "platform/platform.h"
-#include "run_record.h"
+#include "run/check_mode.h"
+#include "run/findings.h"
 #include "text/string_utils.h"
+#include "text/writing_output.h"
 
 namespace {
+
+struct RunMode {
+  bool check = false;  // judge every output file, write nothing (-check, -diff)
+  bool diff = false;   // and show what would change (-diff)
+  bool quiet = false;  // only the lines that tell of a change or a problem (-quiet)
+};
 
 struct Settings {
   std::string configList = "fulek.cfg;m.cfg;app.cfg;vak.cfg";
@@ -112,8 +121,16 @@ int runVariants(const Settings& settings, std::ostream& out, std::ostream& err) 
     throw std::logic_error("parameter megadasi hiba");
   }
 
-  RunRecord record(settings.mode);
-  const Generator generator(out, err, &record);
+  const RunMode& mode = settings.mode;
+  std::unique_ptr<OutputFiles> output;
+  if (mode.check) {
+    output = std::make_unique<CheckingOutput>(out, mode.diff, mode.quiet);
+  } else {
+    output = std::make_unique<WritingOutput>(out, mode.quiet);
+  }
+  std::unique_ptr<VariantNotes> findings;
+  if (mode.check) findings = std::make_unique<FindingsReport>(err, *output);
+  const Generator generator(out, err, output.get(), findings.get(), mode.quiet);
   const char* outputDir = settings.outputDir.c_str();
   for (std::size_t k = 0; k < configs.size(); ++k) {
     generator.generateVariant(configs[k].c_str(), templates[k].c_str(), outputDir,
@@ -126,7 +143,7 @@ int runVariants(const Settings& settings, std::ostream& out, std::ostream& err) 
     platform::pathRenameExtension(stylesheet, ".css");
     generator.completeStylesheet(patches[k].c_str(), stylesheet.c_str());
   }
-  const OutputCounts& counts = record.counts;
+  const OutputCounts& counts = output->counts();
   if (settings.mode.quiet) {
     out << counts.files << " fajl: " << counts.changed
         << (settings.mode.check ? " valtozna, " : " irva, ") << counts.kept << " maradt\r\n";

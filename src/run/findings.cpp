@@ -145,14 +145,6 @@ std::size_t findUnclosedComment(const std::string& block) {
 
 namespace {
 
-// Writes one finding: "varnok: warning: " + file, "(" + line + ")" when
-// there is one, ": " and the sentence.
-void warn(std::ostream& err, const std::string& file, int32_t line, const std::string& sentence) {
-  err << "varnok: warning: " << file;
-  if (line > 0) err << "(" << Generator::numberText(line) << ")";
-  err << ": " << sentence << "\r\n";
-}
-
 // The line of the first UTF-8 sequence of `text` after a byte order mark at
 // its start, or 0.
 int32_t utf8Line(const std::string& text) {
@@ -184,13 +176,40 @@ int32_t unconvertedConfigLine(const std::string& configText) {
 
 }  // namespace
 
-void Generator::reportVariantFindings(const char* configPath, const char* templatePath,
-                                      const LanguageTables& tables,
-                                      const TemplateTexts& templates) const {
-  if (!checking()) return;
-  const VariantNotes& notes = record_->notes;
+void FindingsReport::warn(const std::string& file, int32_t line, const std::string& sentence) {
+  err_ << "varnok: warning: " << file;
+  if (line > 0) err_ << "(" << Generator::numberText(line) << ")";
+  err_ << ": " << sentence << "\r\n";
+}
+
+void FindingsReport::variantBegins() {
+  setLines_.clear();
+  switchedOff_.clear();
+  textFiles_.clear();
+  pages_.clear();
+}
+
+void FindingsReport::setLine(const std::string& code, const std::string& name, int32_t line) {
+  setLines_.push_back({code, name, line});
+}
+
+void FindingsReport::switchedOff(const std::string& code, const std::string& name) {
+  switchedOff_[code].insert(name);
+}
+
+void FindingsReport::textFileRead(const std::string& path, const std::string& content) {
+  textFiles_.push_back({path, content});
+}
+
+void FindingsReport::pageJudged(const std::string& path, const std::string& old,
+                                const std::string& content) {
+  pages_.push_back({path, old, content});
+}
+
+void FindingsReport::variantEnded(const char* configPath, const char* templatePath,
+                                  const LanguageTables& tables, const TemplateTexts& templates) {
   auto templatePathOf = [&](const std::string& code) {
-    return pathWithSuffix(templatePath, code.c_str());
+    return Generator::pathWithSuffix(templatePath, code.c_str());
   };
   auto templateOf = [&](const std::string& code) -> const std::string& {
     return templates.at(code);
@@ -202,26 +221,26 @@ void Generator::reportVariantFindings(const char* configPath, const char* templa
   // Names a template uses that nothing sets: expansion removes them.
   for (const auto& [code, table] : tables) {
     const std::string& text = templateOf(code);
-    const auto off = notes.switchedOff.find(code);
+    const auto off = switchedOff_.find(code);
     std::vector<std::pair<std::size_t, std::string>> unset;
     for (const auto& [name, value] : table) {
       if (value.origin != OriginDiscovered || name == syntax::kOptionListName) continue;
-      if (off != notes.switchedOff.end() && off->second.count(name) != 0) continue;
+      if (off != switchedOff_.end() && off->second.count(name) != 0) continue;
       unset.emplace_back(text.find(syntax::dollarForm(name)), name);
     }
     std::sort(unset.begin(), unset.end());
     for (const auto& [position, name] : unset) {
       warn(
-          err_, templatePathOf(code), lineOf(text, position),
+          templatePathOf(code), lineOf(text, position),
           "$" + name + " is used but not set in " + configPath + ", so it is left out of the page");
     }
   }
 
   // Names set that their template never uses.
-  for (const SetLine& set : notes.setLines) {
+  for (const SetLine& set : setLines_) {
     if (set.name == syntax::kOptionListName) continue;
-    if (classifyPlaceholder(templateOf(set.code), set.name) != KindAbsent) continue;
-    warn(err_, configPath, set.line,
+    if (Generator::classifyPlaceholder(templateOf(set.code), set.name) != KindAbsent) continue;
+    warn(configPath, set.line,
          "+" + set.name + " is set but " + templatePathOf(set.code) + " does not use it");
   }
 
@@ -230,7 +249,7 @@ void Generator::reportVariantFindings(const char* configPath, const char* templa
     for (const UnpairedMarker& marker : unpairedBlockMarkers(templateOf(code))) {
       const std::string begin = syntax::beginMarker(marker.name);
       const std::string end = syntax::endMarker(marker.name);
-      warn(err_, templatePathOf(code), lineOf(templateOf(code), marker.position),
+      warn(templatePathOf(code), lineOf(templateOf(code), marker.position),
            marker.begin ? begin + " has no " + end + " after it, so the block is not filled"
                         : end + " has no " + begin + " before it, so the block is not filled");
     }
@@ -238,65 +257,63 @@ void Generator::reportVariantFindings(const char* configPath, const char* templa
 
   // Byte order marks, then UTF-8 that stays as it is. A text file read for
   // several languages is one file.
-  const std::string configText = readTextFile(configPath, true);
+  const std::string configText = output_.readText(configPath, true);
   std::vector<const TextFileRead*> textFiles;
   std::set<std::string> seen;
-  for (const TextFileRead& file : notes.textFiles) {
+  for (const TextFileRead& file : textFiles_) {
     if (seen.insert(file.path).second) textFiles.push_back(&file);
   }
   if (startsWithByteOrderMark(configText)) {
-    warn(err_, configPath, 0,
+    warn(configPath, 0,
          "begins with a UTF-8 byte order mark, which becomes part of its first line");
   }
   for (const auto& entry : tables) {
     if (startsWithByteOrderMark(templateOf(entry.first))) {
-      warn(err_, templatePathOf(entry.first), 0,
+      warn(templatePathOf(entry.first), 0,
            "begins with a UTF-8 byte order mark, which makes browsers read the page as UTF-8");
     }
   }
   for (const TextFileRead* file : textFiles) {
     if (startsWithByteOrderMark(file->content)) {
-      warn(err_, file->path, 0,
-           "begins with a UTF-8 byte order mark, which is copied into the page");
+      warn(file->path, 0, "begins with a UTF-8 byte order mark, which is copied into the page");
     }
   }
   if (int32_t line = unconvertedConfigLine(configText)) {
-    warn(err_, configPath, line,
+    warn(configPath, line,
          "holds UTF-8 that stays unconverted, since the line is not taken as UTF-8");
   }
   for (const auto& entry : tables) {
     if (int32_t line = utf8Line(templateOf(entry.first))) {
-      warn(err_, templatePathOf(entry.first), line,
+      warn(templatePathOf(entry.first), line,
            "holds UTF-8, which is copied into the page unconverted");
     }
   }
   for (const TextFileRead* file : textFiles) {
     if (detectEncoding(file->content.c_str()) == EncodingUtf8) continue;
     if (int32_t line = utf8Line(file->content)) {
-      warn(err_, file->path, line,
+      warn(file->path, line,
            "holds UTF-8 that stays unconverted, since the file is not taken as UTF-8");
     }
   }
 
-  for (const OutputJudgement& page : notes.outputs) {
+  for (const PageJudged& page : pages_) {
     if (!isBlank(page.old) && isBlank(page.content)) {
-      warn(err_, page.path, 0, "holds text now and would become empty");
+      warn(page.path, 0, "holds text now and would become empty");
     }
   }
-  for (const OutputJudgement& page : notes.outputs) {
+  for (const PageJudged& page : pages_) {
     const std::size_t at = findUnstableLine(page.content);
     if (at == std::string::npos) continue;
-    warn(err_, page.path, lineOf(page.content, at),
+    warn(page.path, lineOf(page.content, at),
          "this line does not read back as written (a blank or a tab at its end, a tab at its "
          "start, or no line feed after it), so the page is rewritten on every run");
   }
 }
 
-void Generator::reportStylesheetFindings(const char* patchPath, const char* stylesheetPath,
+void FindingsReport::stylesheetCompleted(const char* patchPath, const char* stylesheetPath,
                                          const std::string& patch,
                                          const std::vector<std::string>& blocks,
-                                         const std::vector<bool>& appended) const {
-  if (!checking()) return;
+                                         const std::vector<bool>& appended) {
   // Each block is where the scan for required blocks found it.
   std::vector<std::size_t> starts;
   std::size_t scan = 0;
@@ -306,14 +323,14 @@ void Generator::reportStylesheetFindings(const char* patchPath, const char* styl
   }
   for (std::size_t i = 0; i < blocks.size(); ++i) {
     if (!appended[i]) continue;
-    warn(err_, patchPath, lineOf(patch, starts[i]),
+    warn(patchPath, lineOf(patch, starts[i]),
          "the required block of '" + selectorOf(blocks[i]) + "' would be appended to " +
              stylesheetPath);
   }
   for (std::size_t i = 0; i < blocks.size(); ++i) {
     const std::size_t open = findUnclosedComment(blocks[i]);
     if (open == std::string::npos) continue;
-    warn(err_, patchPath, lineOf(patch, starts[i] + open),
+    warn(patchPath, lineOf(patch, starts[i] + open),
          "the required block of '" + selectorOf(blocks[i]) +
              "' has a /* without */ before its closing }, so it ends inside the comment");
   }

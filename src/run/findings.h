@@ -1,12 +1,71 @@
-// The tests behind the findings of a checking run
-// (Generator::reportVariantFindings, Generator::reportStylesheetFindings),
-// on plain texts.
+// The findings of a run: what a variant would lose or garble, reported as
+// "varnok: warning: " lines after the variant's pages (FindingsReport), and
+// the tests behind them, on plain texts.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
+#include <map>
 #include <string>
 #include <vector>
+
+#include "config/tables.h"
+#include "output_files.h"
+#include "variant_notes.h"
+
+// Collects the notes of each variant and prints its findings on `err` when it
+// ends: names its templates use but its configuration does not set, names set
+// but used nowhere, unpaired block markers, byte order marks, UTF-8 that stays
+// unconverted, pages that would become empty, pages that never read back
+// unchanged; and of each stylesheet, the blocks that would be appended and
+// blocks with a "/*" that has no "*/" before their closing "}". Reads the
+// configuration again through `output`.
+class FindingsReport : public VariantNotes {
+ public:
+  FindingsReport(std::ostream& err, OutputFiles& output) : err_(err), output_(output) {}
+
+  void variantBegins() override;
+  void setLine(const std::string& code, const std::string& name, int32_t line) override;
+  void switchedOff(const std::string& code, const std::string& name) override;
+  void textFileRead(const std::string& path, const std::string& content) override;
+  void pageJudged(const std::string& path, const std::string& old,
+                  const std::string& content) override;
+  void variantEnded(const char* configPath, const char* templatePath, const LanguageTables& tables,
+                    const TemplateTexts& templates) override;
+  void stylesheetCompleted(const char* patchPath, const char* stylesheetPath,
+                           const std::string& patch, const std::vector<std::string>& blocks,
+                           const std::vector<bool>& appended) override;
+
+ private:
+  // A "+" line of the configuration: the name that it sets and where.
+  struct SetLine {
+    std::string code;  // its language
+    std::string name;
+    int32_t line;
+  };
+  struct TextFileRead {
+    std::string path;
+    std::string content;  // as it was read, before any conversion
+  };
+  struct PageJudged {
+    std::string path;
+    std::string old;      // what reading the file back gave before
+    std::string content;  // what the run writes, or would write
+  };
+
+  // One finding: "varnok: warning: " + file, "(" + line + ")" when there is
+  // one, ": " and the sentence.
+  void warn(const std::string& file, int32_t line, const std::string& sentence);
+
+  std::ostream& err_;
+  OutputFiles& output_;
+  // Of the current variant:
+  std::vector<SetLine> setLines_;               // in file order, the first of each name
+  std::map<std::string, NameSet> switchedOff_;  // code -> names of its "-" lines
+  std::vector<TextFileRead> textFiles_;         // in the order they were read
+  std::vector<PageJudged> pages_;               // in the order they were judged
+};
 
 // The three bytes of the UTF-8 byte order mark.
 extern const char kByteOrderMark[];

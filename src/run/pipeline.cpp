@@ -10,7 +10,7 @@
 
 void Generator::generateVariant(const char* configPath, const char* templatePath,
                                 const char* outputDir, bool ignoreMissing) const {
-  if (record_ != nullptr) record_->notes = VariantNotes();
+  notes_.variantBegins();
   LanguageTables tables;
   TemplateTexts templates;
   TemplateIndexes indexes;
@@ -28,7 +28,7 @@ void Generator::generateVariant(const char* configPath, const char* templatePath
   // variant is left out, and said so, since its pages were surely meant.
   if (tables.empty()) {
     err_ << "varnok: warning: file " << configPath << " makes no page\r\n";
-    reportVariantFindings(configPath, templatePath, tables, templates);
+    notes_.variantEnded(configPath, templatePath, tables, templates);
     return;
   }
   // The base table's file name names the pages of every language; when there
@@ -36,7 +36,7 @@ void Generator::generateVariant(const char* configPath, const char* templatePath
   PathBuffer fileName;
   copyIntoPathBuffer(fileName, tables.begin()->second.begin()->second.text.c_str());
   writePages(tables, outputDir, fileName.c_str(), templates);
-  reportVariantFindings(configPath, templatePath, tables, templates);
+  notes_.variantEnded(configPath, templatePath, tables, templates);
 }
 
 void Generator::writePages(const LanguageTables& tables, const char* outputDir,
@@ -54,9 +54,10 @@ void Generator::writePages(const LanguageTables& tables, const char* outputDir,
     // Only the language's own directory is made; the output directory must
     // be there already.
     if (!code.empty() && !platform::pathIsDirectory(directory.c_str()) &&
-        !makeLanguageDirectory(directory.c_str())) {
+        !output_.makeDirectory(directory.c_str())) {
       throw std::logic_error(std::string("dir. letrehozas hiba: ") + directory.c_str());
     }
-    writeIfChanged(path.c_str(), page);
+    const OutputJudgement judgement = writeIfChanged(path.c_str(), page);
+    notes_.pageJudged(path.str(), judgement.old, page);
   }
 }

@@ -89,5 +89,5 @@ void Generator::completeStylesheet(const char* patchPath, const char* stylesheet
   stylesheet += additions;
   collapseLineFeedRuns(stylesheet);
   writeIfChanged(stylesheetPath, stylesheet);
-  reportStylesheetFindings(patchPath, stylesheetPath, patch, blocks, appended);
+  notes_.stylesheetCompleted(patchPath, stylesheetPath, patch, blocks, appended);
 }

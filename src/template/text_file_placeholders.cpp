@@ -38,7 +38,7 @@ void Generator::loadTextFilePlaceholders(LanguageTables& tables, const char* tem
       // A default file name is only an offer: without the file the
       // placeholder is empty.
       std::string content = readTextFile(path.c_str(), configured && !ignoreMissing);
-      if (checking()) record_->notes.textFiles.push_back({path.str(), content});
+      notes_.textFileRead(path.str(), content);
       if (content.empty()) {
         // A block without content still keeps what the template holds
         // between its markers, so its file is not missed.

@@ -141,8 +141,7 @@ bool Generator::readTrimmedLine(std::istream& stream, std::string& line, int32_t
   return true;
 }
 
-std::string Generator::readTextFile(const char* path, bool mustExist) const {
-  if (const std::string* pending = pendingText(path)) return *pending;
+std::string readTextFromDisk(const char* path, bool mustExist) {
   if (!mustExist && !platform::pathFileExists(path)) return std::string();
   std::ifstream stream;
   if (!platform::openTextInput(stream, path)) {
@@ -153,23 +152,17 @@ std::string Generator::readTextFile(const char* path, bool mustExist) const {
   return text;
 }
 
-void Generator::writeIfChanged(const char* path, const std::string& content) const {
-  // A checking run leaves the file, and whatever stands beside it, alone.
-  if (checking()) return judgeOutput(path, content);
-  if (record_ != nullptr) ++record_->counts.files;
-  removeLeftoverTemporary(path);
-  if (readTextFile(path, false) == content) {
-    if (record_ != nullptr) ++record_->counts.kept;
-    if (!quiet()) out_ << " + " << path << " maradt\r\n";
-    return;
-  }
-  replaceFileContent(path, content);
-  if (record_ != nullptr) ++record_->counts.changed;
-  out_ << " + " << path << " OK\r\n";
-}
-
 int createDirectory(const char* path) {
   int code = platform::makeDirectory(path);
   if (code == 0) return 0;
   return code <= 32 ? code : 33;
+}
+
+std::string Generator::readTextFile(const char* path, bool mustExist) const {
+  return output_.readText(path, mustExist);
+}
+
+OutputJudgement Generator::writeIfChanged(const char* path, const std::string& content) const {
+  output_.removeLeftover(path);
+  return output_.writeIfChanged(path, content);
 }

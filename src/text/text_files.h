@@ -1,6 +1,6 @@
-// Directory creation and the replacement of an output file. Reading text
-// files and writing them when changed are Generator's operations
-// (generator.h).
+// Reading text files from disk, directory creation and the replacement of an
+// output file: what the output of a run (output_files.h) is made of. Reading
+// and writing as a run sees them are Generator's operations (generator.h).
 #pragma once
 
 #include <string>
@@ -15,6 +15,12 @@ std::string lineAsRead(std::string line);
 // reading text back: readTextFile applies it to a file's bytes, and a
 // checking run to the bytes it would write.
 std::string normalisedText(std::string bytes);
+
+// The normalised text of the file at `path` on disk (normalisedText of its
+// bytes). With `mustExist` false a missing path gives the empty text. Raises
+// "nyitasi hiba: " + path when the file cannot be opened (also a directory),
+// "olvasasi hiba: " + path when reading stops before the end.
+std::string readTextFromDisk(const char* path, bool mustExist);
 
 // Creates the directory `path`; only its last component is created. Returns 0
 // on success, otherwise the platform's error code when it is at most 32, and 33

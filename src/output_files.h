@@ -1,0 +1,69 @@
+// What a run does to its output tree, behind one interface: read what is
+// there, write a file when its content changed, make a directory, remove what
+// a killed run left, hold the output directory's lock. A normal run writes
+// (WritingOutput, text/writing_output.h); a checking run (-check, -diff) keeps
+// the files it would write in memory and reports instead (CheckingOutput,
+// run/check_mode.h). The driver picks one and hands it to the Generator;
+// nothing below the driver asks which one it has.
+//
+// Like generator.h it belongs to no subsystem: the text services implement
+// it, and the driver chooses it.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+
+struct OutputCounts {
+  int32_t files = 0;    // output files judged
+  int32_t changed = 0;  // written, or under check would be
+  int32_t kept = 0;     // left as they were
+};
+
+// The one output file that writeIfChanged judged: what reading it back gave
+// before, and what the run writes (or would write) there.
+struct OutputJudgement {
+  std::string old;
+  bool changed = false;
+};
+
+class OutputFiles {
+ public:
+  virtual ~OutputFiles() = default;
+
+  // The normalised text of the file at `path` as this run sees it: on disk, or
+  // what an earlier write of this run left there. With `mustExist` false a
+  // missing path gives the empty text. Raises "nyitasi hiba: " + path when the
+  // file cannot be opened (also a directory), "olvasasi hiba: " + path when
+  // reading stops before the end.
+  virtual std::string readText(const char* path, bool mustExist) = 0;
+
+  // Makes `content` what `path` holds unless reading it back already gives
+  // exactly `content`, and prints the file's line on the output stream: a
+  // normal run " + path OK" or " + path maradt", a checking run " + path
+  // valtozna" or " + path maradt". Returns what reading the file back gave
+  // before and whether it changed (or would). Raises "nyitasi hiba: " + path
+  // when the existing file cannot be read, "nem irhato " + path when it
+  // cannot be written; the old file then stays as it was.
+  virtual OutputJudgement writeIfChanged(const char* path, const std::string& content) = 0;
+
+  // Removes what a killed run left beside `path`: a regular file at the
+  // temporary name in its directory. Silent; what it cannot remove stays. A
+  // checking run leaves it.
+  virtual void removeLeftover(const char* path) = 0;
+
+  // Makes the directory `path`, whose parent must exist. True on success; a
+  // checking run only tests that it could be made.
+  virtual bool makeDirectory(const char* path) = 0;
+
+  // Takes the lock of the output directory `outputDir` for the rest of the
+  // run, so that two runs over one output tree never write at once. Both
+  // implementations take it alike: a checking run reads what a writing one
+  // may be changing.
+  virtual void lockOutputDirectory(const char* outputDir) { (void)outputDir; }
+
+  const OutputCounts& counts() const { return counts_; }
+
+ protected:
+  OutputCounts counts_;
+};

@@ -1,0 +1,52 @@
+#include "text/writing_output.h"
+
+#include <memory>
+#include <ostream>
+
+#include "generator.h"
+#include "text/text_files.h"
+
+std::string WritingOutput::readText(const char* path, bool mustExist) {
+  return readTextFromDisk(path, mustExist);
+}
+
+OutputJudgement WritingOutput::writeIfChanged(const char* path, const std::string& content) {
+  ++counts_.files;
+  OutputJudgement judgement{readTextFromDisk(path, false), false};
+  if (judgement.old == content) {
+    ++counts_.kept;
+    if (!quiet_) out_ << " + " << path << " maradt\r\n";
+    return judgement;
+  }
+  replaceFileContent(path, content);
+  ++counts_.changed;
+  judgement.changed = true;
+  out_ << " + " << path << " OK\r\n";
+  return judgement;
+}
+
+void WritingOutput::removeLeftover(const char* path) {
+  removeLeftoverTemporary(path);
+}
+
+bool WritingOutput::makeDirectory(const char* path) {
+  return createDirectory(path) == 0;
+}
+
+namespace {
+
+// What a Generator without notes tells: nothing is kept.
+VariantNotes noNotes;
+
+}  // namespace
+
+Generator::Generator(std::ostream& out, std::ostream& err, OutputFiles* output, VariantNotes* notes,
+                     bool quiet)
+    : out_(out),
+      err_(err),
+      ownOutput_(output == nullptr ? std::make_unique<WritingOutput>(out, quiet) : nullptr),
+      output_(output != nullptr ? *output : *ownOutput_),
+      notes_(notes != nullptr ? *notes : noNotes),
+      quiet_(quiet) {}
+
+Generator::~Generator() = default;

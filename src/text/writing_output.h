@@ -1,0 +1,23 @@
+// The output of a normal run: every file is read from disk and written there
+// when its content changed, by renaming a complete new file over the old one.
+#pragma once
+
+#include <iosfwd>
+
+#include "output_files.h"
+
+class WritingOutput : public OutputFiles {
+ public:
+  // Prints the written/unchanged lines on `out`; under `quiet` only the lines
+  // of files written.
+  WritingOutput(std::ostream& out, bool quiet) : out_(out), quiet_(quiet) {}
+
+  std::string readText(const char* path, bool mustExist) override;
+  OutputJudgement writeIfChanged(const char* path, const std::string& content) override;
+  void removeLeftover(const char* path) override;
+  bool makeDirectory(const char* path) override;
+
+ private:
+  std::ostream& out_;
+  const bool quiet_;
+};

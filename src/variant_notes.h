@@ -1,0 +1,55 @@
+// What the steps of a variant tell about the inputs they read and the files
+// they write, for the findings that a run reports (run/findings.h). The
+// pipeline hands one VariantNotes to every step; the default one forgets
+// everything, so a run without findings pays nothing for them.
+//
+// Like generator.h it belongs to no subsystem: every step reports to it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "config/tables.h"
+
+class VariantNotes {
+ public:
+  virtual ~VariantNotes() = default;
+
+  // A variant begins: what was noted of the one before is dropped.
+  virtual void variantBegins() {}
+
+  // A "+" line of language `code` set `name`, its first value, at `line`.
+  virtual void setLine(const std::string& code, const std::string& name, int32_t line) {
+    (void)code, (void)name, (void)line;
+  }
+  // A "-" line of language `code` switched `name` off.
+  virtual void switchedOff(const std::string& code, const std::string& name) {
+    (void)code, (void)name;
+  }
+  // A text file was read for a placeholder; `content` as it was read, before
+  // any conversion.
+  virtual void textFileRead(const std::string& path, const std::string& content) {
+    (void)path, (void)content;
+  }
+  // A page was written, or judged: what reading it back gave before, and its
+  // new content.
+  virtual void pageJudged(const std::string& path, const std::string& old,
+                          const std::string& content) {
+    (void)path, (void)old, (void)content;
+  }
+
+  // The variant's pages are written: report what it would lose or garble.
+  virtual void variantEnded(const char* configPath, const char* templatePath,
+                            const LanguageTables& tables, const TemplateTexts& templates) {
+    (void)configPath, (void)templatePath, (void)tables, (void)templates;
+  }
+
+  // A stylesheet was completed from `patch`, whose required `blocks` were
+  // appended where `appended` is set.
+  virtual void stylesheetCompleted(const char* patchPath, const char* stylesheetPath,
+                                   const std::string& patch, const std::vector<std::string>& blocks,
+                                   const std::vector<bool>& appended) {
+    (void)patchPath, (void)stylesheetPath, (void)patch, (void)blocks, (void)appended;
+  }
+};
