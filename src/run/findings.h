@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "config/tables.h"
+#include "tables.h"
 #include "output_files.h"
 #include "variant_notes.h"
 

@@ -11,7 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "config/tables.h"
+#include "tables.h"
 
 // A set of runs, open addressing over views: a template's "$" are mostly a
 // few names again and again, and a node per insertion would cost more than

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "config/tables.h"
+#include "tables.h"
 
 // Adds to `names` every name after a "$" in `templateText` (with "_begin" and
 // "_end" removed) that classifies as more than KindAbsent.

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "config/tables.h"
+#include "tables.h"
 
 // Every block replacement starts a nested pass over all entries; a value text
 // that re-creates the block it fills would nest without end, and one that

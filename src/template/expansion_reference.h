@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "config/tables.h"
+#include "tables.h"
 #include "template/expansion.h"
 
 // Expands `pageText` in place with the entries of `table`, within `limits`,

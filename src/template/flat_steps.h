@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "config/tables.h"
+#include "tables.h"
 
 // Replaces every occurrence of `form` in `page` by `replacement`, as
 // replaceAll does. Raises "tul nagy lap: " + `pagePath` first when the result

@@ -206,4 +206,8 @@ TEST_F(TextFiles, CreateDirectoryStatus) {
   int noParent = createDirectory("nincs/eng");
   EXPECT_GT(noParent, 0);
   EXPECT_LE(noParent, 33);
+  // A name longer than any file system takes fails with a code above 32 on
+  // both platforms (ENAMETOOLONG, ERROR_FILENAME_EXCED_RANGE and the like),
+  // which is capped.
+  EXPECT_EQ(33, createDirectory(std::string(300, 'x').c_str()));
 }

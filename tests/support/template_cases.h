@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "config/tables.h"
+#include "tables.h"
 #include "template/expansion.h"
 
 namespace template_cases {

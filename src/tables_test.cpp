@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "config/tables.h"
+#include "tables.h"
 
 namespace {
 
