@@ -29,6 +29,9 @@ struct OutputJudgement {
 
 class OutputFiles {
  public:
+  // Prints the files' lines on `out`; under `quiet` only the lines of files
+  // that change.
+  OutputFiles(std::ostream& out, bool quiet) : out_(out), quiet_(quiet) {}
   virtual ~OutputFiles() = default;
 
   // The normalised text of the file at `path` as this run sees it: on disk, or
@@ -62,8 +65,14 @@ class OutputFiles {
   // may be changing.
   virtual void lockOutputDirectory(const char* outputDir) { (void)outputDir; }
 
+  // Leaves the file at `path` as it is, without reading it, and prints
+  // " + path maradt" like an unchanged file.
+  void keep(const char* path);
+
   const OutputCounts& counts() const { return counts_; }
 
  protected:
+  std::ostream& out_;
+  const bool quiet_;
   OutputCounts counts_;
 };

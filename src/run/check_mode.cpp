@@ -16,12 +16,11 @@ std::string CheckingOutput::readText(const char* path, bool mustExist) {
 OutputJudgement CheckingOutput::writeIfChanged(const char* path, const std::string& content) {
   const bool exists = pendingText(path) != nullptr || platform::pathFileExists(path);
   OutputJudgement judgement{readText(path, false), false};
-  ++counts_.files;
   if (judgement.old == content) {
-    ++counts_.kept;
-    if (!quiet_) out_ << " + " << path << " maradt\r\n";
+    keep(path);
     return judgement;
   }
+  ++counts_.files;
   ++counts_.changed;
   judgement.changed = true;
   // An empty content written leaves an empty file, which reads back as empty.

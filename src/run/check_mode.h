@@ -13,7 +13,7 @@ class CheckingOutput : public OutputFiles {
   // Prints the judgement lines on `out`, after a changed file's line under
   // `diff` its unified diff; under `quiet` only the lines of changed files.
   CheckingOutput(std::ostream& out, bool diff, bool quiet)
-      : out_(out), diff_(diff), quiet_(quiet) {}
+      : OutputFiles(out, quiet), diff_(diff) {}
 
   // What an earlier write of this run would have left at `path`, else the
   // file on disk.
@@ -32,9 +32,7 @@ class CheckingOutput : public OutputFiles {
  private:
   const std::string* pendingText(const char* path) const;
 
-  std::ostream& out_;
   const bool diff_;
-  const bool quiet_;
   // Per path written so far, the text that reading it back would give after
   // the write.
   std::map<std::string, std::string> pendingFiles_;

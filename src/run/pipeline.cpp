@@ -4,6 +4,7 @@
 
 #include "generator.h"
 #include "platform/platform.h"
+#include "run/findings.h"
 #include "template/classification.h"
 #include "text/string_utils.h"
 #include "text/text_files.h"
@@ -56,6 +57,13 @@ void Generator::writePages(const LanguageTables& tables, const char* outputDir,
     if (!code.empty() && !platform::pathIsDirectory(directory.c_str()) &&
         !output_.makeDirectory(directory.c_str())) {
       throw std::logic_error(std::string("dir. letrehozas hiba: ") + directory.c_str());
+    }
+    // A page emptied by a renamed or empty template would take the site's
+    // text offline: a file that holds text stays.
+    if (isBlank(page) && !isBlank(readTextFile(path.c_str(), false))) {
+      output_.keep(path.c_str());
+      err_ << "varnok: warning: " << path.c_str() << ": the page would be empty; the old page stays\r\n";
+      continue;
     }
     const OutputJudgement judgement = writeIfChanged(path.c_str(), page);
     notes_.pageJudged(path.str(), judgement.old, page);

@@ -74,6 +74,8 @@ void Generator::completeStylesheet(const char* patchPath, const char* stylesheet
   if (!quiet()) out_ << "Feldolgozas:" << patchPath << "\n";
   const TextList blocks = requiredBlocks(patch);
   if (blocks.empty()) {
+    // A quiet run names the patch that the complaint is about.
+    if (quiet()) out_ << "Feldolgozas:" << patchPath << "\n";
     out_ << " - rossz input file!\r\n";
     return;
   }

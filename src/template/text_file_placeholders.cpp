@@ -23,10 +23,24 @@ std::string defaultFileName(const std::string& name, const std::string& code) {
   return fileName + ".txt";
 }
 
+// The names that some language's template uses.
+NameSet namesInUse(const LanguageTables& tables) {
+  NameSet names;
+  for (const auto& entry : tables) {
+    for (const auto& [name, value] : entry.second) {
+      if (value.kind != KindAbsent) names.insert(name);
+    }
+  }
+  return names;
+}
+
 }  // namespace
 
 void Generator::loadTextFilePlaceholders(LanguageTables& tables, const char* templateDir,
                                          bool ignoreMissing) const {
+  // A quiet run leaves out the missing files of names no template uses: they
+  // would repeat on every run and change no page.
+  const NameSet inUse = quiet() ? namesInUse(tables) : NameSet();
   for (auto& [code, table] : tables) {
     for (auto& [name, value] : table) {
       if (!isTextFilePlaceholder(name, value)) continue;
@@ -42,7 +56,7 @@ void Generator::loadTextFilePlaceholders(LanguageTables& tables, const char* tem
       if (content.empty()) {
         // A block without content still keeps what the template holds
         // between its markers, so its file is not missed.
-        if (value.kind != KindBlock)
+        if (value.kind != KindBlock && (!quiet() || inUse.count(name) != 0))
           err_ << "varnok: warning: file " << path.c_str() << " not found\r\n";
       } else if (detectEncoding(content.c_str()) == EncodingUtf8) {
         if (!quiet()) out_ << "varnok: notice: file " << path.c_str() << " has utf8 encoding\r\n";

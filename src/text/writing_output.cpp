@@ -6,19 +6,24 @@
 #include "generator.h"
 #include "text/text_files.h"
 
+void OutputFiles::keep(const char* path) {
+  ++counts_.files;
+  ++counts_.kept;
+  if (!quiet_) out_ << " + " << path << " maradt\r\n";
+}
+
 std::string WritingOutput::readText(const char* path, bool mustExist) {
   return readTextFromDisk(path, mustExist);
 }
 
 OutputJudgement WritingOutput::writeIfChanged(const char* path, const std::string& content) {
-  ++counts_.files;
   OutputJudgement judgement{readTextFromDisk(path, false), false};
   if (judgement.old == content) {
-    ++counts_.kept;
-    if (!quiet_) out_ << " + " << path << " maradt\r\n";
+    keep(path);
     return judgement;
   }
   replaceFileContent(path, content);
+  ++counts_.files;
   ++counts_.changed;
   judgement.changed = true;
   out_ << " + " << path << " OK\r\n";
