@@ -109,6 +109,12 @@ bool copyPermissions(const std::string& source, const std::string& target);
 // False on failure; both files are then as they were.
 bool replaceFile(const std::string& source, const std::string& target);
 
+// True when this process may make new files and directories in the existing
+// directory `directory` (POSIX: write and search access; Windows: an open of
+// the directory with the rights to add a file and a subdirectory). Creates
+// nothing.
+bool mayAddEntries(const std::string& directory);
+
 // Removes the file at `path`. False on failure.
 bool removeFile(const std::string& path);
 

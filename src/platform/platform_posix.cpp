@@ -101,6 +101,10 @@ bool openTextOutput(std::ofstream& stream, const char* path) {
   return stream.is_open();
 }
 
+bool mayAddEntries(const std::string& directory) {
+  return pathIsDirectory(directory.c_str()) && ::access(directory.c_str(), W_OK | X_OK) == 0;
+}
+
 bool isWritableFile(const char* path) {
   return pathFileExists(path) && !pathIsDirectory(path) && ::access(path, W_OK) == 0;
 }

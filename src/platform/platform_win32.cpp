@@ -175,6 +175,18 @@ bool resolveLink(const char* path, std::string& target) {
   return true;
 }
 
+bool mayAddEntries(const std::string& directory) {
+  HANDLE handle = CreateFileW(widePath(directory).c_str(), FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION information;
+  const bool isDirectory = GetFileInformationByHandle(handle, &information) &&
+                           (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+  CloseHandle(handle);
+  return isDirectory;
+}
+
 std::string pathBeside(const std::string& path, const char* name) {
   std::size_t end = path.size();
   while (end > 0 && !isPathSeparator(path[end - 1])) --end;

@@ -20,6 +20,7 @@ OutputJudgement CheckingOutput::writeIfChanged(const char* path, const std::stri
     keep(path);
     return judgement;
   }
+  foreseeWriteFailure(path);
   ++counts_.files;
   ++counts_.changed;
   judgement.changed = true;
@@ -34,12 +35,27 @@ OutputJudgement CheckingOutput::writeIfChanged(const char* path, const std::stri
 
 void CheckingOutput::removeLeftover(const char*) {}
 
+namespace {
+
+// The directory that holds `path`, "." for a path without one.
+std::string directoryOf(const char* path) {
+  PathBuffer directory;
+  copyIntoPathBuffer(directory, path);
+  platform::pathRemoveFileSpec(directory);
+  return directory.empty() ? std::string(".") : directory.str();
+}
+
+}  // namespace
+
 bool CheckingOutput::makeDirectory(const char* path) {
-  if (platform::pathFileExists(path)) return false;
-  PathBuffer parent;
-  copyIntoPathBuffer(parent, path);
-  platform::pathRemoveFileSpec(parent);
-  return parent.empty() || platform::pathIsDirectory(parent.c_str());
+  if (platform::pathFileExists(path) || !platform::mayAddEntries(directoryOf(path))) return false;
+  madeDirectories_.insert(path);
+  return true;
+}
+
+void CheckingOutput::foreseeWriteFailure(const char* path) const {
+  const bool directoryWillExist = madeDirectories_.count(directoryOf(path)) != 0;
+  if (replacementWouldFail(path, directoryWillExist)) raiseNotWritable(path);
 }
 
 const std::string* CheckingOutput::pendingText(const char* path) const {

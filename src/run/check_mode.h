@@ -4,6 +4,7 @@
 
 #include <iosfwd>
 #include <map>
+#include <set>
 #include <string>
 
 #include "output_files.h"
@@ -12,8 +13,7 @@ class CheckingOutput : public OutputFiles {
  public:
   // Prints the judgement lines on `out`, after a changed file's line under
   // `diff` its unified diff; under `quiet` only the lines of changed files.
-  CheckingOutput(std::ostream& out, bool diff, bool quiet)
-      : OutputFiles(out, quiet), diff_(diff) {}
+  CheckingOutput(std::ostream& out, bool diff, bool quiet) : OutputFiles(out, quiet), diff_(diff) {}
 
   // What an earlier write of this run would have left at `path`, else the
   // file on disk.
@@ -31,9 +31,14 @@ class CheckingOutput : public OutputFiles {
 
  private:
   const std::string* pendingText(const char* path) const;
+  // Raises what writing `path` would raise in a run ("nem irhato "), where
+  // that can be told beforehand.
+  void foreseeWriteFailure(const char* path) const;
 
   const bool diff_;
   // Per path written so far, the text that reading it back would give after
   // the write.
   std::map<std::string, std::string> pendingFiles_;
+  // The directories a run would have made by now.
+  std::set<std::string> madeDirectories_;
 };

@@ -8,8 +8,8 @@
 #include "generator.h"
 #include "platform/platform.h"
 #include "run/check_mode.h"
-#include "text/writing_output.h"
 #include "test_helpers.h"
+#include "text/writing_output.h"
 
 using CheckMode = TempDirTest;
 

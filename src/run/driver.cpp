@@ -17,10 +17,10 @@
 namespace {
 
 struct RunMode {
-  bool check = false;  // judge every output file, write nothing (-check, -diff)
-  bool diff = false;   // and show what would change (-diff)
-  bool quiet = false;  // only the lines that tell of a change or a problem (-quiet)
-  bool warn = false;   // a normal run prints the findings too (-warn)
+  bool check = false;   // judge every output file, write nothing (-check, -diff)
+  bool diff = false;    // and show what would change (-diff)
+  bool quiet = false;   // only the lines that tell of a change or a problem (-quiet)
+  bool warn = false;    // a normal run prints the findings too (-warn)
   bool strict = false;  // nothing is written where the run has findings (-strict)
 };
 
@@ -146,8 +146,8 @@ void runEveryVariant(const Generator& generator, const Settings& settings,
                      const Variants& variants) {
   const char* outputDir = settings.outputDir.c_str();
   for (std::size_t k = 0; k < variants.configs.size(); ++k) {
-    generator.generateVariant(variants.configs[k].c_str(), variants.templates[k].c_str(),
-                              outputDir, settings.ignoreMissing);
+    generator.generateVariant(variants.configs[k].c_str(), variants.templates[k].c_str(), outputDir,
+                              settings.ignoreMissing);
     // The stylesheet lies directly in the output directory, whatever directory
     // the patch comes from.
     const char* patch = variants.patches[k].c_str();

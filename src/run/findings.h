@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "tables.h"
 #include "output_files.h"
+#include "tables.h"
 #include "variant_notes.h"
 
 // Collects the notes of each variant and prints its findings on `err` when it

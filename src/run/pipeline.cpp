@@ -62,7 +62,8 @@ void Generator::writePages(const LanguageTables& tables, const char* outputDir,
     // text offline: a file that holds text stays.
     if (isBlank(page) && !isBlank(readTextFile(path.c_str(), false))) {
       output_.keep(path.c_str());
-      err_ << "varnok: warning: " << path.c_str() << ": the page would be empty; the old page stays\r\n";
+      err_ << "varnok: warning: " << path.c_str()
+           << ": the page would be empty; the old page stays\r\n";
       continue;
     }
     const OutputJudgement judgement = writeIfChanged(path.c_str(), page);

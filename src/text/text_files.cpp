@@ -18,11 +18,32 @@ namespace {
 // what a killed run left.
 const char kTemporaryName[] = ".varnok-tmp";
 
-[[noreturn]] void raiseNotWritable(const char* path) {
-  throw std::logic_error(std::string("nem irhato ") + path);
+// What replacing `path` replaces (`target`: the file itself, or the file a
+// link at `path` names) and where the new content is written first. False
+// when the run must not write there: `path` is a dangling link or a
+// read-only file, or something other than a regular file (a leftover) stands
+// at the temporary name.
+bool planReplacement(const char* path, std::string& target, std::string& temporary,
+                     bool& oldExists) {
+  if (!platform::resolveLink(path, target)) return false;
+  oldExists = platform::pathFileExists(target.c_str());
+  if (oldExists && !platform::isWritableFile(target.c_str())) return false;
+  temporary = platform::pathBeside(target, kTemporaryName);
+  return platform::entryTypeOf(temporary) != platform::EntryOther;
 }
 
 }  // namespace
+
+void raiseNotWritable(const char* path) {
+  throw std::logic_error(std::string("nem irhato ") + path);
+}
+
+bool replacementWouldFail(const char* path, bool directoryWillExist) {
+  std::string target, temporary;
+  bool oldExists = false;
+  if (!planReplacement(path, target, temporary, oldExists)) return true;
+  return !directoryWillExist && !platform::mayAddEntries(platform::pathBeside(target, "."));
+}
 
 void removeLeftoverTemporary(const char* path) {
   std::string target;
@@ -34,19 +55,12 @@ void removeLeftoverTemporary(const char* path) {
 }
 
 void replaceFileContent(const char* path, const std::string& content) {
-  std::string target;
-  if (!platform::resolveLink(path, target)) raiseNotWritable(path);
-  bool oldExists = platform::pathFileExists(target.c_str());
-  if (oldExists && !platform::isWritableFile(target.c_str())) raiseNotWritable(path);
-  std::string temporary = platform::pathBeside(target, kTemporaryName);
-  switch (platform::entryTypeOf(temporary)) {
-    case platform::EntryMissing:
-      break;
-    case platform::EntryRegularFile:
-      if (!platform::removeFile(temporary)) raiseNotWritable(path);
-      break;
-    case platform::EntryOther:
-      raiseNotWritable(path);
+  std::string target, temporary;
+  bool oldExists = false;
+  if (!planReplacement(path, target, temporary, oldExists)) raiseNotWritable(path);
+  if (platform::entryTypeOf(temporary) == platform::EntryRegularFile &&
+      !platform::removeFile(temporary)) {
+    raiseNotWritable(path);
   }
   // The old file is only ever replaced by a complete new one: whatever fails
   // before the rename leaves it as it was.

@@ -38,6 +38,16 @@ int createDirectory(const char* path);
 // made, written or renamed.
 void replaceFileContent(const char* path, const std::string& content);
 
+// Raises the program's error "nem irhato " + `path`.
+[[noreturn]] void raiseNotWritable(const char* path);
+
+// True when replaceFileContent(`path`, ...) would fail before it writes a
+// byte: for the reasons it names, or because the directory of the file is
+// missing or this process may not add files to it. With `directoryWillExist`
+// the directory counts as one that a run makes on its way there. A full disk
+// is not foreseen.
+bool replacementWouldFail(const char* path, bool directoryWillExist);
+
 // Removes a regular file at the temporary name in the directory of `path` (of
 // the file a link at `path` names): what a killed run left. Silent; what it
 // cannot remove stays.
