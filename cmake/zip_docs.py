@@ -43,6 +43,14 @@ table { border-collapse: collapse; margin: 1em 0; }
 th, td { border: 1px solid #bbb; padding: 0.25em 0.5em; text-align: left; vertical-align: top; }
 th { background: #eee; }"""
 
+# Added to mandoc's own style, which leaves the page in the browser's default
+# font and its section headings as big blue links.
+MAN_STYLE = """\
+body { font-family: sans-serif; line-height: 1.4; max-width: 60em; margin: 1em auto; padding: 0 1em; }
+h1.Sh { font-size: 1.3em; }
+a.permalink { color: inherit; text-decoration: none; }
+pre { background: #f4f4f4; padding: 0.5em; overflow-x: auto; }"""
+
 # A delimiter row of a pipe table: cells of dashes, with optional colons.
 DELIMITER_CELL = re.compile(r"^\s*:?-+:?\s*$")
 HEADING = re.compile(r"<h([1-6])>(.*?)</h\1>", re.S)
@@ -234,7 +242,11 @@ def man_page(mandoc, source_root):
         raise Failure(
             "mandoc exited with %d:\n%s" % (result.returncode, result.stderr.decode(errors="replace"))
         )
-    return rewrite_links(result.stdout.decode("utf-8"), MAN_PAGE)
+    page = result.stdout.decode("utf-8")
+    if "</head>" not in page:
+        raise Failure("mandoc made a page without a </head>")
+    page = page.replace("</head>", "<style>\n%s\n</style>\n</head>" % MAN_STYLE, 1)
+    return rewrite_links(page, MAN_PAGE)
 
 
 def write_crlf(path, text):
