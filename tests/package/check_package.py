@@ -56,7 +56,9 @@ EXTERNAL_SCHEMES = {"http", "https", "mailto"}
 # A path that README.txt names: "\"-separated, ending in one of the zip's own
 # kinds of file. Absolute paths (C:\...) are the reader's own folders.
 README_PATH = re.compile(r"(?<![\w.:\\-])((?:\.\.\\|[\w.-]+\\)+[\w.-]+\.(?:html|txt|exe))\b")
+# The zip's name, and the version in the readme's title.
 README_ZIP_NAME = re.compile(r"varnok-[\w.]+-win64")
+README_VERSION = re.compile(r"\bvarnok (\d[\w.]*\w)")
 
 
 class Failure(Exception):
@@ -292,9 +294,13 @@ def check_zip(options, work):
     outputs = {"examples/site/www/" + path for path in SITE_OUTPUTS}
     problems = check_links(root, files, outputs)
     with open(os.path.join(root, "README.txt"), encoding="latin-1") as f:
-        for mentioned in sorted(set(README_ZIP_NAME.findall(f.read()))):
-            if mentioned != top[:-1]:
-                problems.append("README.txt names %s, but the zip is %s" % (mentioned, top[:-1]))
+        readme = f.read()
+    for mentioned in sorted(set(README_ZIP_NAME.findall(readme))):
+        if mentioned != top[:-1]:
+            problems.append("README.txt names %s, but the zip is %s" % (mentioned, top[:-1]))
+    versions = set(README_VERSION.findall(readme))
+    if versions != {options.version}:
+        problems.append("README.txt gives the version as %s, not %s" % (sorted(versions), options.version))
     if problems:
         raise Failure("\n  ".join(["the zip's links:"] + problems))
     site = os.path.join(root, "examples", "site")
