@@ -3,7 +3,7 @@
 # the unit tests and every end-to-end case against varnok.exe under Wine, and
 # the checks of the zip: package.zip unpacks it on a scratch directory and
 # checks its files, line ends and links, browser.zip_docs opens its guide.
-# Needs g++-mingw-w64-x86-64, wine64, cmark, mandoc and chromium, which .ci/run
+# Needs g++-mingw-w64-x86-64, wine64, cmark-gfm, mandoc and chromium, which .ci/run
 # installs.
 set -euo pipefail
 cd "$(dirname "$0")/.."

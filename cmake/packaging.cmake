@@ -41,19 +41,22 @@ if(WIN32)
     COMMENT "Copying the readme and the example site with CR LF line ends"
     VERBATIM)
 
-  # The guide by cmark, the man page by mandoc, both from Debian's packages;
-  # zip_docs.py adds what cmark lacks (pipe tables, heading ids) and turns the
-  # links between the documents into links to their names in the zip.
+  # The guide by cmark-gfm (with its table extension), the man page by
+  # mandoc, both from Debian's packages; zip_docs.py adds the heading ids that
+  # neither gives and turns the links between the documents into links to
+  # their names in the zip.
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
-  find_program(VARNOK_CMARK cmark)
+  find_program(VARNOK_CMARK_GFM cmark-gfm)
   find_program(VARNOK_MANDOC mandoc)
-  if(NOT VARNOK_CMARK OR NOT VARNOK_MANDOC)
-    message(FATAL_ERROR "The Windows zip's HTML docs need cmark and mandoc (apt-get install cmark mandoc)")
+  if(NOT VARNOK_CMARK_GFM OR NOT VARNOK_MANDOC)
+    message(FATAL_ERROR
+      "The Windows zip's HTML docs need cmark-gfm and mandoc (apt-get install cmark-gfm mandoc)")
   endif()
   set(html_outputs ${crlf_dir}/docs/user-guide.html ${crlf_dir}/docs/varnok.1.html)
   add_custom_command(OUTPUT ${html_outputs}
-    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/zip_docs.py --cmark ${VARNOK_CMARK}
-      --mandoc ${VARNOK_MANDOC} --source-root ${PROJECT_SOURCE_DIR} --target-root ${crlf_dir}
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/zip_docs.py
+      --cmark-gfm ${VARNOK_CMARK_GFM} --mandoc ${VARNOK_MANDOC}
+      --source-root ${PROJECT_SOURCE_DIR} --target-root ${crlf_dir}
     DEPENDS ${PROJECT_SOURCE_DIR}/docs/user-guide.md ${PROJECT_SOURCE_DIR}/docs/varnok.1
       ${PROJECT_SOURCE_DIR}/cmake/zip_docs.py
     COMMENT "Making the user guide and the man page as HTML for the Windows zip"

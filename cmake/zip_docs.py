@@ -1,20 +1,20 @@
 #!/usr/bin/env python3
 """Makes the HTML pages of the Windows zip: the user guide from its Markdown
-with cmark, the man page from its roff with mandoc -Thtml.
+with cmark-gfm, the man page from its roff with mandoc -Thtml.
 
-Usage: zip_docs.py --cmark CMARK --mandoc MANDOC --source-root DIR --target-root DIR
+Usage: zip_docs.py --cmark-gfm CMARK_GFM --mandoc MANDOC --source-root DIR --target-root DIR
 
 Writes TARGET/docs/user-guide.html and TARGET/docs/varnok.1.html, with CR LF
 line ends like every text file of the zip. Windows opens a .md file as plain
 text and has no man, so the zip carries these instead of the sources.
 
-cmark knows CommonMark alone: no pipe tables and no ids on the headings, and
-links to other .md files stay as written. So this script renders the guide's
-pipe tables to HTML itself (each cell's inline Markdown by cmark), gives each
-heading the id that the repository's links to it use (lower case, punctuation
-dropped, blanks become "-"), and rewrites the links between the repository's
-documents to the names they have in the zip (ZIP_NAMES). Any other relative
-link is left as written; the package check tells when one points to nothing.
+cmark-gfm renders the guide's pipe tables (its table extension) but gives the
+headings no ids, and links to other .md files stay as written. So this script
+gives each heading the id that the repository's links to it use (lower case,
+punctuation dropped, blanks become "-"), and rewrites the links between the
+repository's documents to the names they have in the zip (ZIP_NAMES). Any
+other relative link is left as written; the package check tells when one
+points to nothing.
 """
 
 import argparse
@@ -51,8 +51,6 @@ h1.Sh { font-size: 1.3em; }
 a.permalink { color: inherit; text-decoration: none; }
 pre { background: #f4f4f4; padding: 0.5em; overflow-x: auto; }"""
 
-# A delimiter row of a pipe table: cells of dashes, with optional colons.
-DELIMITER_CELL = re.compile(r"^\s*:?-+:?\s*$")
 HEADING = re.compile(r"<h([1-6])>(.*?)</h\1>", re.S)
 LINK = re.compile(r'(<a\s[^>]*?href=")([^"]*)(")')
 TAG = re.compile(r"<[^>]*>")
@@ -62,114 +60,21 @@ class Failure(Exception):
     pass
 
 
-def run_cmark(cmark, markdown):
-    # --unsafe: the tables this script renders go through as raw HTML.
+def run_cmark_gfm(cmark_gfm, markdown):
+    # The table extension renders the pipe tables; autolink turns a bare web
+    # address into a link, as GitHub shows the same Markdown. --unsafe: the
+    # guide is the repository's own text, so HTML written in it goes through
+    # as written instead of being dropped for a comment.
     result = subprocess.run(
-        [cmark, "--unsafe", "--to", "html"], input=markdown.encode("utf-8"), capture_output=True
+        [cmark_gfm, "--unsafe", "--extension", "table", "--extension", "autolink", "--to", "html"],
+        input=markdown.encode("utf-8"),
+        capture_output=True,
     )
     if result.returncode != 0:
-        raise Failure("cmark exited with %d: %s" % (result.returncode, result.stderr.decode(errors="replace")))
+        raise Failure(
+            "cmark-gfm exited with %d: %s" % (result.returncode, result.stderr.decode(errors="replace"))
+        )
     return result.stdout.decode("utf-8")
-
-
-def split_row(line):
-    """The cells of a pipe-table row: split at every "|" not escaped by a
-    backslash, the outer pipes dropped, "\\|" kept as "|"."""
-    text = line.strip()
-    if text.startswith("|"):
-        text = text[1:]
-    if text.endswith("|") and not text.endswith("\\|"):
-        text = text[:-1]
-    cells = re.split(r"(?<!\\)\|", text)
-    return [cell.strip().replace("\\|", "|") for cell in cells]
-
-
-def find_tables(lines):
-    """(first line, line after the end, rows, alignments) of each pipe table:
-    a row of cells, a delimiter row of as many cells, and the rows up to the
-    first line that does not begin with "|". Lines indented by four blanks are
-    code and hold no table."""
-    tables = []
-    i = 0
-    while i + 1 < len(lines):
-        head, delimiter = lines[i], lines[i + 1]
-        if head.startswith("|") and delimiter.startswith("|"):
-            delimiter_cells = split_row(delimiter)
-            head_cells = split_row(head)
-            if len(delimiter_cells) == len(head_cells) and all(DELIMITER_CELL.match(c) for c in delimiter_cells):
-                alignments = []
-                for cell in delimiter_cells:
-                    cell = cell.strip()
-                    if cell.startswith(":") and cell.endswith(":"):
-                        alignments.append("center")
-                    elif cell.endswith(":"):
-                        alignments.append("right")
-                    elif cell.startswith(":"):
-                        alignments.append("left")
-                    else:
-                        alignments.append(None)
-                rows = [head_cells]
-                end = i + 2
-                while end < len(lines) and lines[end].startswith("|"):
-                    cells = split_row(lines[end])
-                    # As GitHub does: a short row is filled, a long one cut.
-                    cells = (cells + [""] * len(head_cells))[: len(head_cells)]
-                    rows.append(cells)
-                    end += 1
-                tables.append((i, end, rows, alignments))
-                i = end
-                continue
-        i += 1
-    return tables
-
-
-def render_cells(cmark, cells):
-    """The inline HTML of each cell, from one cmark run over all of them. Each
-    cell is a paragraph of its own, behind a sentinel word, so that a cell that
-    begins like a list item or a heading stays inline text."""
-    sentinel = "CELLTEXT"
-    document = "".join("%s %s\n\n" % (sentinel, cell) for cell in cells)
-    rendered = run_cmark(cmark, document)
-    paragraphs = re.findall(r"<p>%s ?(.*?)</p>\n" % sentinel, rendered, re.S)
-    if len(paragraphs) != len(cells):
-        raise Failure("cmark made %d table cells of %d" % (len(paragraphs), len(cells)))
-    return paragraphs
-
-
-def table_html(rows, alignments, rendered):
-    out = ["<table>", "<thead>"]
-    for number, row in enumerate(rows):
-        tag = "th" if number == 0 else "td"
-        cells = []
-        for column in range(len(row)):
-            align = alignments[column]
-            attribute = ' style="text-align: %s"' % align if align else ""
-            cells.append("<%s%s>%s</%s>" % (tag, attribute, next(rendered), tag))
-        out.append("<tr>" + "".join(cells) + "</tr>")
-        if number == 0:
-            out.append("</thead>")
-            if len(rows) > 1:
-                out.append("<tbody>")
-    if len(rows) > 1:
-        out.append("</tbody>")
-    out.append("</table>")
-    # One line: an HTML block ends at the first empty line.
-    return "".join(out)
-
-
-def markdown_with_tables(cmark, markdown):
-    lines = markdown.split("\n")
-    tables = find_tables(lines)
-    cells = [cell for _, _, rows, _ in tables for row in rows for cell in row]
-    rendered = iter(render_cells(cmark, cells)) if cells else iter(())
-    out = []
-    position = 0
-    for start, end, rows, alignments in tables:
-        out.extend(lines[position:start])
-        out.extend(["", table_html(rows, alignments, rendered), ""])
-        position = end
-    out.extend(lines[position:])
-    return "\n".join(out)
 
 
 def heading_id(inner_html):
@@ -218,10 +123,10 @@ def rewrite_links(page, source):
     return LINK.sub(rewritten, page)
 
 
-def guide_page(cmark, source_root):
+def guide_page(cmark_gfm, source_root):
     with open(os.path.join(source_root, GUIDE), encoding="utf-8") as f:
         markdown = f.read()
-    body = run_cmark(cmark, markdown_with_tables(cmark, markdown))
+    body = run_cmark_gfm(cmark_gfm, markdown)
     title = HEADING.search(body)
     body = rewrite_links(add_heading_ids(body), GUIDE)
     title_text = html.unescape(TAG.sub("", title.group(2))) if title else "varnok"
@@ -258,14 +163,14 @@ def write_crlf(path, text):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--cmark", required=True)
+    parser.add_argument("--cmark-gfm", required=True)
     parser.add_argument("--mandoc", required=True)
     parser.add_argument("--source-root", required=True)
     parser.add_argument("--target-root", required=True)
     options = parser.parse_args()
     try:
         pages = {
-            GUIDE: guide_page(options.cmark, options.source_root),
+            GUIDE: guide_page(options.cmark_gfm, options.source_root),
             MAN_PAGE: man_page(options.mandoc, options.source_root),
         }
     except Failure as failure:
