@@ -8,6 +8,7 @@
 #include "generator.h"
 #include "platform/platform.h"
 #include "run_record.h"
+#include "text/directory_lock.h"
 #include "text/string_utils.h"
 
 namespace {
@@ -111,6 +112,9 @@ int runVariants(const Settings& settings, std::ostream& out, std::ostream& err) 
       templates.size() != configs.size() || patches.size() != configs.size()) {
     throw std::logic_error("parameter megadasi hiba");
   }
+  // One run at a time per output directory, from before the first variant to
+  // the end of the run.
+  const DirectoryLock lock(settings.outputDir, err, settings.mode.quiet);
 
   RunRecord record(settings.mode);
   const Generator generator(out, err, &record);
