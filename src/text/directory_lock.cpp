@@ -34,6 +34,7 @@ DirectoryLock::DirectoryLock(const std::string& directory, std::ostream& err, bo
   using Clock = std::chrono::steady_clock;
   const Clock::time_point start = Clock::now();
   bool noticed = false;
+  std::chrono::milliseconds pause(5);
   for (;;) {
     if (platform::tryLockDirectory(directory.c_str(), lock_) != platform::LockHeldByAnother) return;
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
@@ -43,9 +44,11 @@ DirectoryLock::DirectoryLock(const std::string& directory, std::ostream& err, bo
       if (!quiet) err << "varnok: notice: waiting for another run on " << directory << "\r\n";
     }
     // Woken in time for the notice and for the limit, not only at the polls.
-    auto pause = std::min(waiting.poll, waiting.limit - waited);
-    if (!noticed) pause = std::min(pause, waiting.noticeAfter - waited);
-    std::this_thread::sleep_for(std::max(pause, std::chrono::milliseconds(1)));
+    pause = std::min(pause, waiting.poll);
+    auto sleep = std::min(pause, waiting.limit - waited);
+    if (!noticed) sleep = std::min(sleep, waiting.noticeAfter - waited);
+    std::this_thread::sleep_for(std::max(sleep, std::chrono::milliseconds(1)));
+    pause *= 2;
   }
 }
 

@@ -9,7 +9,9 @@
 #include "platform/platform.h"
 
 // How long a run waits for a lock that another run holds, when it tells the
-// user that it waits, and how often it tries again.
+// user that it waits, and how often it tries again: after 5 ms at first, the
+// pause doubling up to `poll`, so that a short run ahead costs little more
+// than itself, and a long one a try every `poll`.
 struct LockWaiting {
   std::chrono::milliseconds limit{60000};
   std::chrono::milliseconds noticeAfter{1000};
@@ -23,7 +25,7 @@ struct LockWaiting {
 LockWaiting runLockWaiting();
 
 // Takes the exclusive lock on `directory` and holds it for its lifetime. While
-// another run holds it, tries again every `waiting.poll`; once it has waited
+// another run holds it, tries again (see LockWaiting); once it has waited
 // `waiting.noticeAfter`, prints "varnok: notice: waiting for another run on "
 // + directory + "\r\n" on `err` once, unless `quiet`; once it has waited
 // `waiting.limit`, raises the program's error "foglalt: " + directory. Where
