@@ -8,6 +8,7 @@ VARNOK_TEST_LOCK_WAIT_MS.
 Two holders: flock on the output directory itself, held by this script (the
 native POSIX binary only), and another varnok run kept inside its run by a
 standard output that nobody reads (on every platform, under an emulator too).
+A run killed while it holds the lock leaves none behind.
 
 Usage: lock_test.py --binary build/release/varnok [--emulator "wine"]
 """
@@ -150,6 +151,24 @@ def run_held_case(checks, site):
     checks.expect("the holding run did all its variants", 2000, (first + rest).count(b"Feldolgozas"))
 
 
+def killed_holder_case(checks, site):
+    """A run killed while it holds the lock leaves none behind: the next run
+    takes it at once (on Windows the mutex is abandoned, which counts as
+    free)."""
+    holder = subprocess.Popen(site.command(variants=1000), cwd=site.root, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    try:
+        checks.expect("the run to be killed started", b"F", os.read(holder.stdout.fileno(), 1))
+    finally:
+        holder.kill()
+        holder.wait()
+        holder.stdout.close()
+    result, took = site.run(wait_ms=20000)
+    checks.expect("after a killed run: exit status", 0, result.returncode)
+    checks.expect("after a killed run: no waiting", False, notice("www") in console(result.stderr))
+    checks.expect("after a killed run: taken at once", True, took < 5)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--binary", required=True)
@@ -164,6 +183,7 @@ def main():
         if not options.emulator and hasattr(os, "O_DIRECTORY"):
             flock_cases(checks, site)
         run_held_case(checks, site)
+        killed_holder_case(checks, site)
     finally:
         shutil.rmtree(root, ignore_errors=True)
     for failure in checks.failures:
