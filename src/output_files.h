@@ -12,7 +12,10 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <string>
+
+class DirectoryLock;
 
 struct OutputCounts {
   int32_t files = 0;    // output files judged
@@ -31,8 +34,10 @@ class OutputFiles {
  public:
   // Prints the files' lines on `out`; under `quiet` only the lines of files
   // that change.
-  OutputFiles(std::ostream& out, bool quiet) : out_(out), quiet_(quiet) {}
-  virtual ~OutputFiles() = default;
+  OutputFiles(std::ostream& out, bool quiet);
+  virtual ~OutputFiles();
+  OutputFiles(const OutputFiles&) = delete;
+  OutputFiles& operator=(const OutputFiles&) = delete;
 
   // The normalised text of the file at `path` as this run sees it: on disk, or
   // what an earlier write of this run left there. With `mustExist` false a
@@ -59,11 +64,13 @@ class OutputFiles {
   // checking run only tests that it could be made.
   virtual bool makeDirectory(const char* path) = 0;
 
-  // Takes the lock of the output directory `outputDir` for the rest of the
-  // run, so that two runs over one output tree never write at once. Both
-  // implementations take it alike: a checking run reads what a writing one
-  // may be changing.
-  virtual void lockOutputDirectory(const char* outputDir) { (void)outputDir; }
+  // Takes the lock of the output directory `outputDir` and holds it while
+  // this output lives, so that two runs over one output tree never write at
+  // once (text/directory_lock.h: it waits for another run, telling so on
+  // `err` unless quiet, and raises "foglalt: " + outputDir after a minute).
+  // Both implementations take it alike: a checking run reads what a writing
+  // one may be changing.
+  void lockOutputDirectory(const char* outputDir, std::ostream& err);
 
   // Leaves the file at `path` as it is, without reading it, and prints
   // " + path maradt" like an unchanged file.
@@ -75,4 +82,7 @@ class OutputFiles {
   std::ostream& out_;
   const bool quiet_;
   OutputCounts counts_;
+
+ private:
+  std::unique_ptr<DirectoryLock> lock_;
 };

@@ -45,6 +45,10 @@ bool isLanguageKeyword(std::string word) {
   return word == "language";
 }
 
+// A real site has a handful of languages; every section costs a template, and
+// every table takes every language's entry, so their number is bounded.
+const int kMostLanguageLines = 100;
+
 bool isLanguageCode(const std::string& text) {
   return text.size() == 3 && Generator::isIdentifier(text);
 }
@@ -80,6 +84,7 @@ void Generator::readConfiguration(LanguageTables& tables, TemplateTexts& templat
   std::string currentCode;
   int position = 0;  // content lines of the current section so far, at most 3
   LanguageList languages;
+  int languageLines = 0;  // accepted Language lines, a repeated code counted again
 
   std::string line;
   int32_t lineNumber = 0;
@@ -90,6 +95,9 @@ void Generator::readConfiguration(LanguageTables& tables, TemplateTexts& templat
     if (isLanguageKeyword(prepared.firstWord)) {
       if (!isLanguageCode(prepared.rest)) {
         raiseLineError(configPath, lineNumber, "rossz language sor: " + prepared.text);
+      }
+      if (++languageLines > kMostLanguageLines) {
+        raiseLineError(configPath, lineNumber, "tul sok nyelv");
       }
       currentCode = prepared.rest;
       toLowerCase(currentCode);

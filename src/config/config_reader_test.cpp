@@ -233,6 +233,33 @@ TEST_F(ConfigReaderTest, LineErrorsNameTheLineCountingEveryLine) {
   for (const Case& c : cases) EXPECT_EQ(c.message, readError(c.config)) << c.config;
 }
 
+TEST_F(ConfigReaderTest, AtMostAHundredLanguageLines) {
+  // Sections of the codes l00 to l99, each after a comment line, so that a
+  // line number counts every line; the code zzz has no template.
+  std::string hundred = "index.html\n";
+  for (int i = 0; i < 100; ++i) {
+    const std::string code = "l" + std::string(1, char('0' + i / 10)) + char('0' + i % 10);
+    writeFile("t." + code + ".htp", "$" + code + "\n");
+    hundred += "# section " + code + "\nLanguage " + code + "\n" + code + ".html\n";
+  }
+  read(hundred);
+  EXPECT_EQ(101u, tables.size());  // the base table and one for each code
+  EXPECT_EQ(101u, templates.size());
+  // The 101st is refused at its line, before its template is read.
+  EXPECT_EQ("t.cfg(303): tul sok nyelv", readError(hundred + "\nLanguage zzz\n"));
+  // An invalid line is no accepted Language line, and a skipped one no line at all.
+  EXPECT_EQ("t.cfg(302): rossz language sor: Language zz", readError(hundred + "Language zz\n"));
+  read(hundred + " \tLanguage zzz\n");
+  EXPECT_EQ(101u, tables.size());
+  // A repeated code counts again.
+  writeFile("t.eng.htp", "");
+  std::string repeated;
+  for (int i = 0; i < 100; ++i) repeated += "LANGUAGE eng\n";
+  read(repeated);
+  EXPECT_EQ(1u, templates.count("eng"));
+  EXPECT_EQ("t.cfg(101): tul sok nyelv", readError(repeated + "language ENG\n"));
+}
+
 TEST_F(ConfigReaderTest, ErrorsOfFilesAndTemplates) {
   EXPECT_EQ("nyitasi hiba: t.cfg", errorOf([&] {
               generator.readConfiguration(tables, templates, "t.cfg", "t.htp", false);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <fstream>
 #include <string>
 
@@ -117,5 +118,36 @@ bool mayAddEntries(const std::string& directory);
 
 // Removes the file at `path`. False on failure.
 bool removeFile(const std::string& path);
+
+}  // namespace platform
+
+namespace platform {
+
+// What one attempt to lock a directory gave.
+enum LockOutcome {
+  LockAcquired,       // this process holds the lock now
+  LockHeldByAnother,  // another process (or another handle) holds it
+  LockUnavailable,    // no lock can be had: the directory is missing or cannot
+                      // be opened, or the platform refuses to lock it
+};
+
+// An exclusive lock on a directory, held by this process, or none. The lock
+// belongs to the directory itself, not to the spelling of its path, and no
+// file is created for it. The operating system drops it when the process ends,
+// however it ends.
+struct DirectoryLockHandle {
+  bool held = false;
+  std::intptr_t handle = 0;  // the platform's descriptor or handle, while held
+};
+
+// One attempt, without waiting, to take the exclusive lock on the directory
+// at `path`. On LockAcquired `lock` holds it until unlockDirectory. Other
+// processes, and other threads of this one, meet it as held; whether the
+// thread that holds it may take it a second time is the platform's (POSIX:
+// no; Windows: yes).
+LockOutcome tryLockDirectory(const char* path, DirectoryLockHandle& lock);
+
+// Releases a lock that tryLockDirectory took; nothing when none is held.
+void unlockDirectory(DirectoryLockHandle& lock);
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -167,6 +168,39 @@ bool replaceFile(const std::string& source, const std::string& target) {
 
 bool removeFile(const std::string& path) {
   return ::unlink(path.c_str()) == 0;
+}
+
+}  // namespace platform
+
+namespace platform {
+
+LockOutcome tryLockDirectory(const char* path, DirectoryLockHandle& lock) {
+  // The descriptor of the directory itself carries the lock: nothing is
+  // created in it, and every spelling of its path meets the same lock.
+  int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return LockUnavailable;
+  int result;
+  do {
+    result = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  if (result == 0) {
+    lock.held = true;
+    lock.handle = fd;
+    return LockAcquired;
+  }
+  // Some network file systems refuse flock altogether; that is no lock held
+  // by another run.
+  const bool busy = errno == EWOULDBLOCK || errno == EAGAIN;
+  ::close(fd);
+  return busy ? LockHeldByAnother : LockUnavailable;
+}
+
+void unlockDirectory(DirectoryLockHandle& lock) {
+  if (!lock.held) return;
+  // Closing the only descriptor of its open file releases the lock.
+  ::close(static_cast<int>(lock.handle));
+  lock.held = false;
+  lock.handle = 0;
 }
 
 }  // namespace platform

@@ -202,7 +202,7 @@ int runStrictly(const Settings& settings, const Variants& variants, MarkedConsol
   judging.mode.check = true;
   ConsoleRecording recording;
   const std::unique_ptr<OutputFiles> judge = outputFor(judging.mode, recording.out());
-  judge->lockOutputDirectory(settings.outputDir.c_str());
+  judge->lockOutputDirectory(settings.outputDir.c_str(), console.err());
   int32_t findings = 0;
   try {
     findings = runPass(judging, variants, *judge, recording.out(), recording.err());
@@ -227,7 +227,7 @@ int runVariants(const Settings& settings, std::ostream& out, std::ostream& err) 
   MarkedConsole console(out, err);
   if (settings.mode.strict) return runStrictly(settings, variants, console);
   const std::unique_ptr<OutputFiles> output = outputFor(settings.mode, console.out());
-  output->lockOutputDirectory(settings.outputDir.c_str());
+  output->lockOutputDirectory(settings.outputDir.c_str(), console.err());
   runPass(settings, variants, *output, console.out(), console.err());
   return finishRun(settings, output->counts(), console);
 }

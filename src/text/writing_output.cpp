@@ -4,7 +4,16 @@
 #include <ostream>
 
 #include "generator.h"
+#include "text/directory_lock.h"
 #include "text/text_files.h"
+
+OutputFiles::OutputFiles(std::ostream& out, bool quiet) : out_(out), quiet_(quiet) {}
+
+OutputFiles::~OutputFiles() = default;
+
+void OutputFiles::lockOutputDirectory(const char* outputDir, std::ostream& err) {
+  lock_ = std::make_unique<DirectoryLock>(outputDir, err, quiet_);
+}
 
 void OutputFiles::keep(const char* path) {
   ++counts_.files;
