@@ -35,7 +35,7 @@ OutputJudgement CheckingOutput::writeIfChanged(const char* path, const std::stri
 
 void CheckingOutput::removeLeftover(const char*) {}
 
-bool CheckingOutput::makeDirectory(const char* path) {
+bool CheckingOutput::makeDirectory(const char* path, SystemFailure*) {
   if (platform::pathFileExists(path)) return false;
   PathBuffer parent;
   copyIntoPathBuffer(parent, path);

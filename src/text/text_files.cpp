@@ -3,11 +3,11 @@
 #include <cstring>
 #include <fstream>
 #include <ostream>
-#include <stdexcept>
 #include <utility>
 
 #include "generator.h"
 #include "platform/platform.h"
+#include "program_error.h"
 #include "text/string_utils.h"
 
 namespace {
@@ -18,8 +18,9 @@ namespace {
 // what a killed run left.
 const char kTemporaryName[] = ".varnok-tmp";
 
-[[noreturn]] void raiseNotWritable(const char* path) {
-  throw std::logic_error(std::string("nem irhato ") + path);
+// The note tells why the system refused, where it said why.
+[[noreturn]] void raiseNotWritable(const char* path, const SystemFailure& failure = {}) {
+  throw ProgramError(std::string("nem irhato ") + path, platform::failureReason(failure));
 }
 
 }  // namespace
@@ -35,27 +36,33 @@ void removeLeftoverTemporary(const char* path) {
 
 void replaceFileContent(const char* path, const std::string& content) {
   std::string target;
-  if (!platform::resolveLink(path, target)) raiseNotWritable(path);
+  SystemFailure failure;
+  if (!platform::resolveLink(path, target, &failure)) raiseNotWritable(path, failure);
   bool oldExists = platform::pathFileExists(target.c_str());
-  if (oldExists && !platform::isWritableFile(target.c_str())) raiseNotWritable(path);
+  if (oldExists && !platform::isWritableFile(target.c_str(), &failure)) {
+    raiseNotWritable(path, failure);
+  }
   std::string temporary = platform::pathBeside(target, kTemporaryName);
   switch (platform::entryTypeOf(temporary)) {
     case platform::EntryMissing:
       break;
     case platform::EntryRegularFile:
-      if (!platform::removeFile(temporary)) raiseNotWritable(path);
+      if (!platform::removeFile(temporary, &failure)) raiseNotWritable(path, failure);
       break;
     case platform::EntryOther:
+      // Something of the user's stands there; no call failed that could say
+      // why it is in the way.
       raiseNotWritable(path);
   }
   // The old file is only ever replaced by a complete new one: whatever fails
   // before the rename leaves it as it was.
-  bool replaced = platform::writeNewFile(temporary, content) &&
-                  (!oldExists || platform::copyPermissions(target, temporary)) &&
-                  platform::replaceFile(temporary, target);
+  bool replaced = platform::writeNewFile(temporary, content, &failure) &&
+                  (!oldExists || platform::copyPermissions(target, temporary, &failure)) &&
+                  platform::replaceFile(temporary, target, &failure);
   if (!replaced) {
+    // The reason is the step's that failed, not the clean-up's.
     platform::removeFile(temporary);
-    raiseNotWritable(path);
+    raiseNotWritable(path, failure);
   }
 }
 
@@ -79,6 +86,8 @@ std::string bytesOf(std::istream& stream) {
   }
   stream.clear();
   stream.seekg(start);
+  // What the runtime records from here on tells why reading failed.
+  platform::clearRuntimeFailure();
   if (expected > 0) {
     text.reserve(expected + 1);
     text.resize(expected);
@@ -144,16 +153,20 @@ bool Generator::readTrimmedLine(std::istream& stream, std::string& line, int32_t
 std::string readTextFromDisk(const char* path, bool mustExist) {
   if (!mustExist && !platform::pathFileExists(path)) return std::string();
   std::ifstream stream;
-  if (!platform::openTextInput(stream, path)) {
-    throw std::logic_error(std::string("nyitasi hiba: ") + path);
+  SystemFailure failure;
+  if (!platform::openTextInput(stream, path, &failure)) {
+    throw ProgramError(std::string("nyitasi hiba: ") + path, platform::failureReason(failure));
   }
   std::string text = normalisedText(bytesOf(stream));
-  if (!stream.eof()) throw std::logic_error(std::string("olvasasi hiba: ") + path);
+  if (!stream.eof()) {
+    throw ProgramError(std::string("olvasasi hiba: ") + path,
+                       platform::failureReason(platform::runtimeFailure()));
+  }
   return text;
 }
 
-int createDirectory(const char* path) {
-  int code = platform::makeDirectory(path);
+int createDirectory(const char* path, SystemFailure* failure) {
+  int code = platform::makeDirectory(path, failure);
   if (code == 0) return 0;
   return code <= 32 ? code : 33;
 }
