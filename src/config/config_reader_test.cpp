@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -326,11 +325,15 @@ TEST_F(ConfigReaderTest, ReadFailureIsAnError) {
               generator.readConfiguration(tables, templates, unreadable, "t.htp", false);
             }));
   EXPECT_EQ(std::string("Feldolgozas: ") + unreadable + "\n", out.str());
-  // The runtime's reason for the failed read follows it.
-  EXPECT_EQ(std::string("olvasasi hiba: ") + unreadable + " | system error " + std::to_string(EIO),
-            errorAndNotesOf([&] {
-              generator.readConfiguration(tables, templates, unreadable, "t.htp", false);
-            }));
+  // The runtime's reason for the failed read follows it: EIO on Linux, and
+  // what the emulator makes of the device elsewhere; no reason of the table.
+  const std::string withNotes = errorAndNotesOf(
+      [&] { generator.readConfiguration(tables, templates, unreadable, "t.htp", false); });
+  const std::string prefix = std::string("olvasasi hiba: ") + unreadable + " | system error ";
+  EXPECT_EQ(prefix, withNotes.substr(0, prefix.size()));
+  EXPECT_GT(withNotes.size(), prefix.size()) << "the code follows";
+  EXPECT_EQ(std::string::npos, withNotes.find_first_not_of("0123456789", prefix.size()))
+      << withNotes;
 }
 
 }  // namespace
