@@ -3,6 +3,7 @@
 #include <exception>
 #include <memory>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 
 #include "generator.h"
@@ -126,7 +127,7 @@ int runVariants(const Settings& settings, std::ostream& out, std::ostream& err) 
   splitString(patches, settings.patchList, ";", true);
   if (settings.configList.empty() || settings.templateList.empty() || settings.outputDir.empty() ||
       templates.size() != configs.size() || patches.size() != configs.size()) {
-    throw ProgramError("parameter megadasi hiba");
+    throw std::logic_error("parameter megadasi hiba");
   }
 
   const RunMode& mode = settings.mode;
