@@ -16,6 +16,7 @@
 #include <string>
 
 class DirectoryLock;
+#include "program_error.h"
 
 struct OutputCounts {
   int32_t files = 0;    // output files judged
@@ -61,8 +62,10 @@ class OutputFiles {
   virtual void removeLeftover(const char* path) = 0;
 
   // Makes the directory `path`, whose parent must exist. True on success; a
-  // checking run only tests that it could be made.
-  virtual bool makeDirectory(const char* path) = 0;
+  // checking run only tests that it could be made. When the system refused,
+  // `failure` (when given) tells why; a checking run tries nothing and
+  // leaves it.
+  virtual bool makeDirectory(const char* path, SystemFailure* failure = nullptr) = 0;
 
   // Takes the lock of the output directory `outputDir` and holds it while
   // this output lives, so that two runs over one output tree never write at

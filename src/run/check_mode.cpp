@@ -47,15 +47,18 @@ std::string directoryOf(const char* path) {
 
 }  // namespace
 
-bool CheckingOutput::makeDirectory(const char* path) {
-  if (platform::pathFileExists(path) || !platform::mayAddEntries(directoryOf(path))) return false;
+bool CheckingOutput::makeDirectory(const char* path, SystemFailure* failure) {
+  if (platform::pathFileExists(path) || !platform::mayAddEntries(directoryOf(path), failure)) {
+    return false;
+  }
   madeDirectories_.insert(path);
   return true;
 }
 
 void CheckingOutput::foreseeWriteFailure(const char* path) const {
   const bool directoryWillExist = madeDirectories_.count(directoryOf(path)) != 0;
-  if (replacementWouldFail(path, directoryWillExist)) raiseNotWritable(path);
+  SystemFailure failure;
+  if (replacementWouldFail(path, directoryWillExist, &failure)) raiseNotWritable(path, failure);
 }
 
 const std::string* CheckingOutput::pendingText(const char* path) const {

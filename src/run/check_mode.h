@@ -27,7 +27,7 @@ class CheckingOutput : public OutputFiles {
   void removeLeftover(const char* path) override;
   // True when the directory could be made: its parent is a directory and
   // nothing stands at its name. Makes nothing.
-  bool makeDirectory(const char* path) override;
+  bool makeDirectory(const char* path, SystemFailure* failure = nullptr) override;
 
  private:
   const std::string* pendingText(const char* path) const;

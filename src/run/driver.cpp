@@ -8,6 +8,7 @@
 
 #include "generator.h"
 #include "platform/platform.h"
+#include "program_error.h"
 #include "run/check_mode.h"
 #include "run/console_streams.h"
 #include "run/findings.h"
@@ -66,11 +67,18 @@ std::string commandLineText(int argc, const char* const* argv) {
 }
 
 // Shows the whole command line ahead of an argument error, so the user sees
-// what the shell passed.
+// what the shell passed, and points to the usage after it.
 [[noreturn]] void raiseArgumentError(std::ostream& err, const std::string& commandLine,
                                      const std::string& message) {
   err << commandLine << std::endl << std::endl;
-  throw std::logic_error(message);
+  throw ProgramError(message, "see varnok -help");
+}
+
+// "/?" and "/help", in any case: how help is asked for on Windows, taken on
+// every platform. Any other argument that begins with "/" stays no flag.
+bool isSlashHelp(std::string argument) {
+  toLowerCase(argument);
+  return argument == "/?" || argument == "/help";
 }
 
 // Reads the flags into `settings`. Stops at help or version, leaving the rest
@@ -80,6 +88,7 @@ Request readArguments(int argc, const char* const* argv, Settings& settings, std
   for (int i = 1; i < argc; ++i) {
     std::string argument = argv[i];
     if (!argument.empty() && argument[0] == '[') continue;
+    if (isSlashHelp(argument)) return Request::ShowHelp;
     if (argument.find_first_not_of('-') == 0) {
       raiseArgumentError(err, commandLine, "rossz parameter: " + argument);
     }
@@ -247,6 +256,9 @@ int runVarnok(int argc, const char* const* argv, std::ostream& out, std::ostream
       case Request::Run:
         return runVariants(settings, out, err);
     }
+  } catch (const ProgramError& error) {
+    err << "varnok: " << error.what() << "\r\n";
+    for (const std::string& note : error.notes()) err << "varnok: note: " << note << "\r\n";
   } catch (const std::exception& error) {
     err << "varnok: " << error.what() << "\r\n";
   }

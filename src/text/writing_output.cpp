@@ -43,8 +43,8 @@ void WritingOutput::removeLeftover(const char* path) {
   removeLeftoverTemporary(path);
 }
 
-bool WritingOutput::makeDirectory(const char* path) {
-  return createDirectory(path) == 0;
+bool WritingOutput::makeDirectory(const char* path, SystemFailure* failure) {
+  return createDirectory(path, failure) == 0;
 }
 
 namespace {

@@ -15,5 +15,5 @@ class WritingOutput : public OutputFiles {
   std::string readText(const char* path, bool mustExist) override;
   OutputJudgement writeIfChanged(const char* path, const std::string& content) override;
   void removeLeftover(const char* path) override;
-  bool makeDirectory(const char* path) override;
+  bool makeDirectory(const char* path, SystemFailure* failure = nullptr) override;
 };
