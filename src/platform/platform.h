@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <fstream>
 #include <string>
+#include <vector>
 
 // A path of at most 259 bytes and its terminating zero byte, the platform's
 // maximum path length. Paths are built in such buffers only through the bounded
@@ -111,5 +112,10 @@ bool replaceFile(const std::string& source, const std::string& target);
 
 // Removes the file at `path`. False on failure.
 bool removeFile(const std::string& path);
+
+// The names of the entries of the directory `path`, "." and ".." left out, in
+// `names`, sorted byte by byte. False, leaving `names` empty, when the
+// directory cannot be read (missing, no directory, access denied).
+bool listDirectory(const std::string& path, std::vector<std::string>& names);
 
 }  // namespace platform

@@ -9,6 +9,9 @@
 #include <cstring>
 #include <stdexcept>
 
+#include <algorithm>
+
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -163,6 +166,19 @@ bool replaceFile(const std::string& source, const std::string& target) {
 
 bool removeFile(const std::string& path) {
   return ::unlink(path.c_str()) == 0;
+}
+
+bool listDirectory(const std::string& path, std::vector<std::string>& names) {
+  names.clear();
+  DIR* directory = ::opendir(path.c_str());
+  if (!directory) return false;
+  while (const dirent* entry = ::readdir(directory)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(directory);
+  std::sort(names.begin(), names.end());
+  return true;
 }
 
 }  // namespace platform

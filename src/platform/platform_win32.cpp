@@ -5,6 +5,7 @@
 // streams, which write every line feed as CR LF and read CR LF as one line feed.
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include <shlwapi.h>
@@ -227,6 +228,30 @@ bool replaceFile(const std::string& source, const std::string& target) {
 
 bool removeFile(const std::string& path) {
   return DeleteFileW(widePath(path).c_str()) != FALSE;
+}
+
+bool listDirectory(const std::string& path, std::vector<std::string>& names) {
+  names.clear();
+  std::string pattern = path;
+  if (!pattern.empty() && !isPathSeparator(pattern.back())) pattern += '\\';
+  pattern += '*';
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(widePath(pattern).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  do {
+    // A name that the ANSI code page cannot hold names no path of the
+    // program, so it is left out.
+    BOOL lost = FALSE;
+    int length = WideCharToMultiByte(CP_ACP, 0, found.cFileName, -1, nullptr, 0, nullptr, &lost);
+    if (length <= 0 || lost) continue;
+    std::string name(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_ACP, 0, found.cFileName, -1, &name[0], length, nullptr, nullptr);
+    name.resize(static_cast<std::size_t>(length - 1));
+    if (name != "." && name != "..") names.push_back(name);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  std::sort(names.begin(), names.end());
+  return true;
 }
 
 }  // namespace platform
