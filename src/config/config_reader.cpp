@@ -50,8 +50,11 @@ bool isLanguageCode(const std::string& text) {
 }
 
 // Every message about a line of the configuration names the file and the line.
-[[noreturn]] void raiseLineError(const char* configPath, int32_t lineNumber,
+// The notes hear of it first: what they report of the configuration stands
+// before the error.
+[[noreturn]] void raiseLineError(VariantNotes& notes, const char* configPath, int32_t lineNumber,
                                  const std::string& message) {
+  notes.configurationFailed(configPath);
   throw std::logic_error(std::string(configPath) + "(" + Generator::numberText(lineNumber) +
                          "): " + message);
 }
@@ -89,7 +92,7 @@ void Generator::readConfiguration(LanguageTables& tables, TemplateTexts& templat
 
     if (isLanguageKeyword(prepared.firstWord)) {
       if (!isLanguageCode(prepared.rest)) {
-        raiseLineError(configPath, lineNumber, "rossz language sor: " + prepared.text);
+        raiseLineError(notes_, configPath, lineNumber, "rossz language sor: " + prepared.text);
       }
       currentCode = prepared.rest;
       toLowerCase(currentCode);
@@ -128,7 +131,7 @@ void Generator::readConfiguration(LanguageTables& tables, TemplateTexts& templat
       char sign = prepared.firstWord[0];
       std::string name = prepared.firstWord.substr(1);
       if ((sign != '+' && sign != '-') || !isIdentifier(name)) {
-        raiseLineError(configPath, lineNumber, "rossz adat: '" + prepared.text + "'");
+        raiseLineError(notes_, configPath, lineNumber, "rossz adat: '" + prepared.text + "'");
       }
       if (sign == '+') {
         PlaceholderKind kind = currentIndex->kindOf(name);
