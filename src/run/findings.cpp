@@ -251,16 +251,22 @@ std::vector<PrefixShadow> findPrefixShadows(const std::string& templateText,
       if (length >= run.size()) break;
       const std::string_view name = run.substr(0, length);
       if (replaced.count(name) == 0) continue;
-      // A name's own begin or end marker stands unpaired, which is a finding
-      // of its own.
+      // A name's own begin or end marker, where this template lacks the
+      // other one, stands unpaired, which is a finding of its own. (A
+      // language entry is classified against its own language's template,
+      // so its markers may pair here and still be taken apart.)
       const std::string_view rest = run.substr(length);
       const bool ownMarker = (rest == syntax::kBeginWord || rest == syntax::kEndWord) &&
                              dollar >= syntax::kMarkerOpen.size() &&
                              text.substr(dollar - syntax::kMarkerOpen.size(),
                                          syntax::kMarkerOpen.size()) == syntax::kMarkerOpen &&
                              text.substr(stop, syntax::kMarkerClose.size()) == syntax::kMarkerClose;
+      const std::string own(name);
+      const bool unpaired =
+          ownMarker && (templateText.find(syntax::beginMarker(own)) == std::string::npos ||
+                        templateText.find(syntax::endMarker(own)) == std::string::npos);
       const auto found = wanted.find(name);
-      if (!ownMarker && found != wanted.end()) {
+      if (!unpaired && found != wanted.end()) {
         shadows.push_back({std::string(name), dollar, std::string(run)});
         wanted.erase(found);
       }

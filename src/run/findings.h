@@ -168,7 +168,8 @@ struct PrefixShadow {
 // The prefix shadows of the configured names of kind KindDollar of `table` in
 // `templateText`, in text order. Where several names start a longer dollar
 // form, only the one that expansion takes there, the shortest, shadows it. A
-// name's own begin and end markers are left out: they stand unpaired.
+// name's own begin or end marker is left out where the template lacks the
+// other one: it stands unpaired.
 std::vector<PrefixShadow> findPrefixShadows(const std::string& templateText,
                                             const PlaceholderTable& table);
 

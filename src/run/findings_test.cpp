@@ -197,9 +197,12 @@ TEST(Findings, PrefixShadows) {
                       PlaceholderTable{{"m", value(KindMarker)}, {"mn", value(KindDollar)}}));
   // A name's own unpaired block marker is a finding of its own.
   const PlaceholderTable c{{"c", value(KindDollar)}};
-  EXPECT_EQ("", shadowsOf("<!-- $c_begin --> <!-- $c_end -->", c));
+  EXPECT_EQ("", shadowsOf("<!-- $c_begin -->x", c));
+  EXPECT_EQ("", shadowsOf("x<!-- $c_end -->", c));
   EXPECT_EQ("c@18:c_begin;", shadowsOf("<!-- $c_begin --> $c_begin", c));
   EXPECT_EQ("c@5:cd_begin;", shadowsOf("<!-- $cd_begin -->", c));
+  // Markers that pair here, of a name classified against another template.
+  EXPECT_EQ("c@5:c_begin;", shadowsOf("<!-- $c_begin -->x<!-- $c_end -->", c));
   // IndexKihagy is never expanded; the file-name entry has no dollar form.
   EXPECT_EQ("", shadowsOf("$IndexKihagyx $x",
                           PlaceholderTable{{"", value(KindFileName, OriginFileName, "p.html")},
