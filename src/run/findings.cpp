@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -239,6 +240,7 @@ std::vector<PrefixShadow> findPrefixShadows(const std::string& templateText,
   std::sort(lengths.begin(), lengths.end());
   lengths.erase(std::unique(lengths.begin(), lengths.end()), lengths.end());
 
+  std::unordered_map<std::string_view, bool> paired;  // whether a name's block markers both occur
   std::vector<PrefixShadow> shadows;
   const std::string_view text = templateText;
   for (std::size_t dollar = text.find(syntax::kDollar);
@@ -261,10 +263,19 @@ std::vector<PrefixShadow> findPrefixShadows(const std::string& templateText,
                              text.substr(dollar - syntax::kMarkerOpen.size(),
                                          syntax::kMarkerOpen.size()) == syntax::kMarkerOpen &&
                              text.substr(stop, syntax::kMarkerClose.size()) == syntax::kMarkerClose;
-      const std::string own(name);
-      const bool unpaired =
-          ownMarker && (templateText.find(syntax::beginMarker(own)) == std::string::npos ||
-                        templateText.find(syntax::endMarker(own)) == std::string::npos);
+      bool unpaired = false;
+      if (ownMarker) {
+        auto known = paired.find(name);
+        if (known == paired.end()) {
+          const std::string own(name);
+          known =
+              paired
+                  .emplace(name, templateText.find(syntax::beginMarker(own)) != std::string::npos &&
+                                     templateText.find(syntax::endMarker(own)) != std::string::npos)
+                  .first;
+        }
+        unpaired = !known->second;
+      }
       const auto found = wanted.find(name);
       if (!unpaired && found != wanted.end()) {
         shadows.push_back({std::string(name), dollar, std::string(run)});
@@ -385,19 +396,22 @@ std::vector<std::string> unmatchedOptionValues(const std::string& optionList,
   if (everywhere) {
     matchOptionLines(templateText, elements, matched);
   } else {
+    // The block markers of the template, found in one pass each.
+    const auto begins = blockMarkers(templateText, syntax::kBeginClose);
+    const auto ends = blockMarkers(templateText, syntax::kEndClose);
     TextSpans kept;
     for (const auto& [name, value] : table) {
       if (value.origin != OriginConfigured ||
           (value.kind != KindBlockWithMarker && value.kind != KindBlock)) {
         continue;
       }
-      const std::string begin = syntax::beginMarker(name);
-      const std::size_t first = templateText.find(begin);
-      const std::size_t last = templateText.rfind(syntax::endMarker(name));
-      if (first == std::string::npos || last == std::string::npos || last < first + begin.size()) {
-        continue;
-      }
-      kept.emplace_back(first + begin.size(), last);
+      const auto begin = begins.find(name);
+      const auto end = ends.find(name);
+      if (begin == begins.end() || end == ends.end()) continue;
+      const std::size_t first = begin->second.front() + name.size() + syntax::kBeginMarkerExtra;
+      const std::size_t last = end->second.back();
+      if (last < first) continue;
+      kept.emplace_back(first, last);
     }
     std::sort(kept.begin(), kept.end());
     const std::string_view text = templateText;
