@@ -240,6 +240,38 @@ std::vector<PrefixShadow> findPrefixShadows(const std::string& templateText,
   std::sort(lengths.begin(), lengths.end());
   lengths.erase(std::unique(lengths.begin(), lengths.end()), lengths.end());
 
+  // What a discovered block covers is removed from the page, garbled or not.
+  const auto begins = blockMarkers(templateText, syntax::kBeginClose);
+  const auto ends = blockMarkers(templateText, syntax::kEndClose);
+  TextSpans removed;
+  for (const auto& [name, value] : table) {
+    if (value.origin != OriginDiscovered ||
+        (value.kind != KindBlockWithMarker && value.kind != KindBlock)) {
+      continue;
+    }
+    const auto begin = begins.find(name);
+    const auto end = ends.find(name);
+    if (begin == begins.end() || end == ends.end()) continue;
+    // As expansion pairs them: the first begin marker with the first end
+    // marker, until an end marker comes first; what a removal covers goes.
+    std::size_t b = 0, e = 0;
+    const std::vector<std::size_t>& bs = begin->second;
+    const std::vector<std::size_t>& es = end->second;
+    while (b < bs.size() && e < es.size() && bs[b] <= es[e]) {
+      const std::size_t stop = es[e] + name.size() + syntax::kEndMarkerExtra;
+      removed.emplace_back(bs[b], stop);
+      while (b < bs.size() && bs[b] < stop) ++b;
+      while (e < es.size() && es[e] < stop) ++e;
+    }
+  }
+  std::sort(removed.begin(), removed.end());
+  auto isRemoved = [&](std::size_t at) {
+    for (const auto& span : removed) {
+      if (span.first > at) break;
+      if (at < span.second) return true;
+    }
+    return false;
+  };
   std::unordered_map<std::string_view, bool> paired;  // whether a name's block markers both occur
   std::vector<PrefixShadow> shadows;
   const std::string_view text = templateText;
@@ -277,7 +309,7 @@ std::vector<PrefixShadow> findPrefixShadows(const std::string& templateText,
         unpaired = !known->second;
       }
       const auto found = wanted.find(name);
-      if (!unpaired && found != wanted.end()) {
+      if (!unpaired && found != wanted.end() && !isRemoved(dollar)) {
         shadows.push_back({std::string(name), dollar, std::string(run)});
         wanted.erase(found);
       }
@@ -423,9 +455,33 @@ std::vector<std::string> unmatchedOptionValues(const std::string& optionList,
     }
   }
 
+  // The reading above never misses an offered value, but it may keep one
+  // that a block brings to a line's start in a way it does not follow (a
+  // removed block before it, a text that closes a block): each value it
+  // keeps is confirmed by expanding the page with the value listed alone and
+  // with none listed.
   std::vector<std::string> unmatched;
+  PlaceholderTable probe;
+  std::string unfiltered;
+  auto expandListing = [&](const std::string& list, std::string& page) {
+    probe.insert_or_assign(syntax::kOptionListName,
+                           PlaceholderValue(list, KindAbsent, OriginConfigured));
+    page = templateText;
+    try {
+      Generator::expandTemplate(probe, page, "");
+    } catch (const std::exception&) {
+      return false;  // a limit of expansion: the run reports that itself
+    }
+    return true;
+  };
   for (std::size_t i = 0; i < values.size(); ++i) {
-    if (!matched[i]) unmatched.push_back(values[i]);
+    if (matched[i] || values[i].empty()) continue;
+    if (probe.empty()) {
+      probe = table;
+      if (!expandListing("", unfiltered)) return {};
+    }
+    std::string page;
+    if (expandListing(values[i], page) && page == unfiltered) unmatched.push_back(values[i]);
   }
   return unmatched;
 }

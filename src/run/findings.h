@@ -169,19 +169,21 @@ struct PrefixShadow {
 // `templateText`, in text order. Where several names start a longer dollar
 // form, only the one that expansion takes there, the shortest, shadows it. A
 // name's own begin or end marker is left out where the template lacks the
-// other one: it stands unpaired.
+// other one: it stands unpaired; and so is what a discovered block covers,
+// which leaves the page.
 std::vector<PrefixShadow> findPrefixShadows(const std::string& templateText,
                                             const PlaceholderTable& table);
 
 // The values that the option list `optionList` names (split at blanks as the
 // option filter splits it, each value once, in list order) whose option
 // element ("<option value=\"" + value + "\">", A to Z in any case) begins no
-// line that a kept block of `table` in `templateText` could hold. Taken
-// generously, so that a value the page offers is never among them: every
-// stretch from a kept name's first begin marker to its last end marker, and
-// every configured text, counts as kept; a line counts as begun where only
-// blanks, tabs and placeholder forms stand before it; an option element with
-// a "$" before its ">" could be any.
+// line that a kept block of `table` in `templateText` could hold. Read
+// generously first, so that a value the page offers is never among them:
+// every stretch from a kept name's first begin marker to its last end marker,
+// and every configured text, counts as kept; a line counts as begun where
+// only blanks, tabs and placeholder forms stand before it; an option element
+// with a "$" before its ">" could be any. Each value that reading keeps is
+// then confirmed: listed alone, it leaves the expanded page as it is.
 std::vector<std::string> unmatchedOptionValues(const std::string& optionList,
                                                const PlaceholderTable& table,
                                                const std::string& templateText);

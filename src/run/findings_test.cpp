@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "page_syntax.h"
 #include "test_helpers.h"
 #include "text/writing_output.h"
 
@@ -203,6 +206,15 @@ TEST(Findings, PrefixShadows) {
   EXPECT_EQ("c@5:cd_begin;", shadowsOf("<!-- $cd_begin -->", c));
   // Markers that pair here, of a name classified against another template.
   EXPECT_EQ("c@5:c_begin;", shadowsOf("<!-- $c_begin -->x<!-- $c_end -->", c));
+  // What a discovered block covers leaves the page; a kept block's content
+  // stays.
+  const PlaceholderTable withBlocks{
+      {"a", value(KindDollar)}, {"r", value(KindBlock, OriginDiscovered)}, {"q", value(KindBlock)}};
+  EXPECT_EQ("", shadowsOf("<!-- $r_begin -->$ab<!-- $r_end -->", withBlocks));
+  EXPECT_EQ("a@33:ab;", shadowsOf("<!-- $r_begin -->x<!-- $r_end -->$ab", withBlocks));
+  EXPECT_EQ("a@17:ab;", shadowsOf("<!-- $q_begin -->$ab<!-- $q_end -->", withBlocks));
+  EXPECT_EQ("a@52:ab;",
+            shadowsOf("<!-- $r_begin -->$ax<!-- $r_end --><!-- $r_begin -->$ab", withBlocks));
   // IndexKihagy is never expanded; the file-name entry has no dollar form.
   EXPECT_EQ("", shadowsOf("$IndexKihagyx $x",
                           PlaceholderTable{{"", value(KindFileName, OriginFileName, "p.html")},
@@ -334,4 +346,114 @@ TEST_F(FindingsReportTest, AConfigurationThatFailsReportsItsByteOrderMarkOnly) {
       "first line\r\n",
       lines.str());
   EXPECT_EQ(1, report.counted());
+}
+
+TEST(Findings, AnOptionValueThatExpansionDropsIsNeverReported) {
+  // Random templates of blocks, markers, dollar forms and option lines: where
+  // listing a value changes the page, some kept line began with its option
+  // element, so the value must not be among those reported.
+  const char* const pieces[] = {
+      "<!-- $k_begin -->",
+      "<!-- $k_end -->",
+      "<!-- $j_begin -->",
+      "<!-- $j_end -->",
+      "<!-- $m -->",
+      "<!-- $k -->",
+      "$x",
+      "$",
+      "<option value=\"a\">",
+      "<OPTION VALUE=\"B\">",
+      "<option value=\"c\" x>",
+      "<p>",
+      "\n",
+      "\n",
+      " ",
+      "\t",
+  };
+  const char* const texts[] = {"", "<option value=\"b\">\n", "\n <option value=\"a\">",
+                               "<!-- $j_end -->", "x"};
+  std::mt19937 random(20261220);
+  auto pick = [&](std::size_t count) { return static_cast<std::size_t>(random() % count); };
+  int dropped = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string templateText;
+    for (std::size_t n = 1 + pick(14); n > 0; --n) templateText += pieces[pick(std::size(pieces))];
+    PlaceholderTable table;
+    for (const char* name : {"j", "k", "m", "x"}) {
+      const PlaceholderKind kind = Generator::classifyPlaceholder(templateText, name);
+      if (kind == KindAbsent) continue;
+      const PlaceholderOrigin origin = pick(3) == 0 ? OriginDiscovered : OriginConfigured;
+      table.emplace(name, value(kind, origin,
+                                origin == OriginConfigured ? texts[pick(std::size(texts))] : ""));
+    }
+    auto expanded = [&](const std::string& list) {
+      PlaceholderTable withList = table;
+      withList.emplace(syntax::kOptionListName, value(KindAbsent, OriginConfigured, list));
+      std::string page = templateText;
+      Generator::expandTemplate(withList, page, "p.html");
+      return page;
+    };
+    const std::string unfiltered = expanded("");
+    for (const char* listed : {"a", "b", "c"}) {
+      if (expanded(listed) == unfiltered) continue;
+      ++dropped;
+      for (const std::string& reported : unmatchedOptionValues(listed, table, templateText)) {
+        ADD_FAILURE() << "reported " << reported << " though a line was dropped, in:\n"
+                      << templateText;
+      }
+    }
+  }
+  EXPECT_GT(dropped, 30);  // the draw reaches the filter often enough to mean something
+}
+
+TEST(Findings, APrefixShadowReportedShowsInThePage) {
+  // Random templates of dollar forms and blocks: where a shadow of a name is
+  // reported, the page shows that name's value followed by the rest of the
+  // longer dollar form.
+  const char* const pieces[] = {
+      "$a",
+      "$ab",
+      "$abc",
+      "$b",
+      "$b_x",
+      "$a_begin",
+      "<!-- $a_begin -->",
+      "<!-- $ab -->",
+      "<!-- $r_begin -->",
+      "<!-- $r_end -->",
+      "<!-- $q_begin -->",
+      "<!-- $q_end -->",
+      "<!-- $ab_begin -->",
+      "<!-- $ab_end -->",
+      " ",
+      "\n",
+  };
+  std::mt19937 random(1250);
+  auto pick = [&](std::size_t count) { return static_cast<std::size_t>(random() % count); };
+  int reported = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string templateText;
+    for (std::size_t n = 1 + pick(10); n > 0; --n) templateText += pieces[pick(std::size(pieces))];
+    PlaceholderTable table;
+    for (const char* name : {"a", "ab", "abc", "b", "b_x", "q", "r"}) {
+      const PlaceholderKind kind = Generator::classifyPlaceholder(templateText, name);
+      if (kind == KindAbsent) continue;
+      const bool discovered = name[0] == 'r' || pick(4) == 0;
+      table.emplace(name, value(kind, discovered ? OriginDiscovered : OriginConfigured,
+                                discovered ? "" : std::string("<") + name + ">"));
+    }
+    for (const PrefixShadow& shadow : findPrefixShadows(templateText, table)) {
+      ++reported;
+      PlaceholderTable marked = table;
+      marked.at(shadow.name).text = "\x01";
+      std::string page = templateText;
+      Generator::expandTemplate(marked, page, "p.html");
+      const std::string shown = "\x01" + shadow.run.substr(shadow.name.size());
+      EXPECT_NE(std::string::npos, page.find(shown))
+          << shadow.name << " in " << shadow.run << ", in:\n"
+          << templateText << "\ngives:\n"
+          << page;
+    }
+  }
+  EXPECT_GT(reported, 300);
 }
