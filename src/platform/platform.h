@@ -1,6 +1,6 @@
 // The routines varnok needs from its platform: path buffers and the shell path
-// routines on them, file tests, directory creation, file replacement and the
-// text streams. One implementation per platform is built (platform_posix.cpp,
+// routines on them, file tests, directory creation and listing, file
+// replacement and the text streams. One implementation per platform is built (platform_posix.cpp,
 // platform_win32.cpp); nothing else in the tree knows which one it runs on.
 #pragma once
 
