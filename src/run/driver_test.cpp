@@ -85,3 +85,31 @@ TEST_F(Driver, ErrorsEndTheRunWithStatusOne) {
   EXPECT_EQ(1, unpaired.status);
   EXPECT_EQ("varnok: parameter megadasi hiba\r\n", unpaired.err);
 }
+
+TEST_F(Driver, QuietSummaryOnlyWhenSomethingHappened) {
+  writeFile("p.cfg", "p.html\n");
+  writeFile("p.htp", "<p>\n");
+  writeFile("p.csp", "/* KELL: p */\np\n{\n}\n");
+  makeDir("www");
+  const std::initializer_list<const char*> quiet = {"gen",   "-cfg", "p.cfg", "-htp",
+                                                    "p.htp", "-csp", "p.csp", "-quiet"};
+  const DriverRun first = runDriver(quiet);
+  EXPECT_EQ(0, first.status);
+  EXPECT_EQ(" + www/p.html OK\r\n + www/p.css OK\r\n2 fajl: 2 irva, 0 maradt\r\n", first.out);
+  // Nothing changed and nothing was said: not a byte, also under -check.
+  const DriverRun second = runDriver(quiet);
+  EXPECT_EQ("", second.out + second.err);
+  const DriverRun checked =
+      runDriver({"gen", "-cfg", "p.cfg", "-htp", "p.htp", "-csp", "p.csp", "-quiet", "-check"});
+  EXPECT_EQ(0, checked.status);
+  EXPECT_EQ("", checked.out + checked.err);
+  // A line said is reason enough for the summary, and an error leaves it out.
+  writeFile("p.htp", "<p>$nev x\n");
+  const DriverRun warned =
+      runDriver({"gen", "-cfg", "p.cfg", "-htp", "p.htp", "-csp", "p.csp", "-quiet", "-warn"});
+  EXPECT_EQ(" + www/p.html OK\r\n2 fajl: 1 irva, 1 maradt\r\n", warned.out);
+  writeFile("p.cfg", "p.html\nK\nk.hu\nrossz\n");
+  const DriverRun failed = runDriver(quiet);
+  EXPECT_EQ(1, failed.status);
+  EXPECT_EQ("", failed.out);
+}

@@ -457,3 +457,31 @@ TEST(Findings, APrefixShadowReportedShowsInThePage) {
   }
   EXPECT_GT(reported, 300);
 }
+
+TEST_F(FindingsReportTest, IndexKihagyIsNeitherUnsetNorUnused) {
+  // The option list is read by expansion, never expanded: a template that
+  // holds no form of it does not make its "+" line unused, and its dollar
+  // form in a template without a "+" line is no unset placeholder.
+  writeFile("p.cfg", "p.html\nK\nk.hu\n+IndexKihagy\n+cim C\n");
+  LanguageTables tables;
+  insertIfAbsent(tables[""], "", {"p.html", KindFileName, OriginFileName});
+  insertIfAbsent(tables[""], "IndexKihagy", {"", KindAbsent, OriginConfigured});
+  insertIfAbsent(tables[""], "cim", {"C", KindAbsent, OriginConfigured});
+  report.variantBegins();
+  report.setLine("", "IndexKihagy", 4);
+  report.setLine("", "cim", 5);
+  report.variantEnded("p.cfg", "p.htp", tables, {{"", "<p>x</p>\n"}});
+  EXPECT_EQ("varnok: warning: p.cfg(5): +cim is set but p.htp does not use it\r\n", lines.str());
+
+  lines.str("");
+  LanguageTables discovered;
+  insertIfAbsent(discovered[""], "", {"p.html", KindFileName, OriginFileName});
+  insertIfAbsent(discovered[""], "IndexKihagy", {"", KindDollar, OriginDiscovered});
+  insertIfAbsent(discovered[""], "nev", {"", KindDollar, OriginDiscovered});
+  report.variantBegins();
+  report.variantEnded("p.cfg", "p.htp", discovered, {{"", "$IndexKihagy $nev\n"}});
+  EXPECT_EQ(
+      "varnok: warning: p.htp(1): $nev is used but not set in p.cfg, so it is left out of the "
+      "page\r\n",
+      lines.str());
+}

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "generator.h"
+#include "template/classification.h"
 
 namespace {
 
@@ -127,3 +129,25 @@ TEST(AddDiscoveredPlaceholdersTest, NothingToDiscover) {
 }
 
 }  // namespace
+
+TEST(DistinctRunsTest, GrowsPastItsReservationAndKeepsEveryRun) {
+  // Reserved for a few runs, filled with thousands: every growth must keep
+  // what the set held, and a run that only shares a prefix or a hash bucket
+  // with another stays apart.
+  std::vector<std::string> runs;
+  for (int i = 0; i < 5000; ++i) runs.push_back("n" + std::to_string(i));
+  DistinctRuns set;
+  set.reserveFor(2);
+  for (const std::string& run : runs) EXPECT_TRUE(set.insert(run)) << run;
+  for (const std::string& run : runs) {
+    EXPECT_TRUE(set.contains(run)) << run;
+    EXPECT_FALSE(set.insert(run)) << run;
+  }
+  EXPECT_FALSE(set.contains("n5000"));
+  EXPECT_FALSE(set.contains("n"));
+  EXPECT_FALSE(set.contains("n49999"));
+  EXPECT_TRUE(set.insert(""));
+  EXPECT_TRUE(set.contains(""));
+  // An empty set answers without slots.
+  EXPECT_FALSE(DistinctRuns().contains("n1"));
+}
