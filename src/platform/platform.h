@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <fstream>
+#include <iosfwd>
 #include <string>
 
 // A path of at most 259 bytes and its terminating zero byte, the platform's
@@ -74,6 +75,17 @@ bool openTextInput(std::ifstream& stream, const char* path);
 // Opens `path` for writing as a text stream of the platform, creating or
 // truncating it. False when it cannot be opened.
 bool openTextOutput(std::ofstream& stream, const char* path);
+
+// The bytes that a text stream of the platform writes for `content`: the
+// content itself, or on the program's home platform every line feed as CR LF.
+std::string textStreamBytes(const std::string& content);
+
+// Writes `bytes` to `out` as they are, line ends untranslated. Where `out` is
+// the process's standard output and that is a text stream that translates line
+// feeds, the stream is flushed, switched to binary for the bytes, flushed
+// again and switched back, so the lines written before and after keep their
+// translation. Any other stream gets the bytes as they are.
+void writeUntranslated(std::ostream& out, const std::string& bytes);
 
 // True when `path` names an existing file that this process may write.
 bool isWritableFile(const char* path);

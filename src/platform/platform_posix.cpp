@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -99,6 +100,14 @@ bool openTextInput(std::ifstream& stream, const char* path) {
 bool openTextOutput(std::ofstream& stream, const char* path) {
   stream.open(path, std::ios::out | std::ios::trunc);
   return stream.is_open();
+}
+
+std::string textStreamBytes(const std::string& content) {
+  return content;
+}
+
+void writeUntranslated(std::ostream& out, const std::string& bytes) {
+  out << bytes;
 }
 
 bool isWritableFile(const char* path) {

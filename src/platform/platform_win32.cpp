@@ -5,8 +5,12 @@
 // streams, which write every line feed as CR LF and read CR LF as one line feed.
 #include "platform/platform.h"
 
+#include <cstdio>
+#include <iostream>
 #include <stdexcept>
 
+#include <fcntl.h>
+#include <io.h>
 #include <shlwapi.h>
 #include <windows.h>
 
@@ -100,6 +104,34 @@ bool openTextOutput(std::ofstream& stream, const char* path) {
   return stream.is_open();
 }
 
+std::string textStreamBytes(const std::string& content) {
+  std::string bytes;
+  bytes.reserve(content.size() + content.size() / 16);
+  for (char c : content) {
+    if (c == '\n') bytes += '\r';
+    bytes += c;
+  }
+  return bytes;
+}
+
+void writeUntranslated(std::ostream& out, const std::string& bytes) {
+  // std::cout writes through the C library's stdout, whose descriptor's mode
+  // decides the translation; both are flushed at each switch, so no byte
+  // crosses into the other mode.
+  if (out.rdbuf() != std::cout.rdbuf()) {
+    out << bytes;
+    return;
+  }
+  out.flush();
+  std::fflush(stdout);
+  const int descriptor = _fileno(stdout);
+  const int previous = _setmode(descriptor, _O_BINARY);
+  out << bytes;
+  out.flush();
+  std::fflush(stdout);
+  if (previous != -1) _setmode(descriptor, previous);
+}
+
 bool isWritableFile(const char* path) {
   DWORD attributes = GetFileAttributesA(path);
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
@@ -189,12 +221,7 @@ bool writeNewFile(const std::string& path, const std::string& content) {
                   nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   // As the runtime's text streams write it: every line feed as CR LF.
-  std::string bytes;
-  bytes.reserve(content.size() + content.size() / 16);
-  for (char c : content) {
-    if (c == '\n') bytes += '\r';
-    bytes += c;
-  }
+  const std::string bytes = textStreamBytes(content);
   bool written = true;
   const char* at = bytes.data();
   std::size_t left = bytes.size();
