@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Windows executables with mingw-w64 (the "windows" preset) and runs
-# the unit tests and every end-to-end case against varnok.exe under Wine.
-# Needs g++-mingw-w64-x86-64 and wine64, which .ci/run installs.
+# the unit tests and every end-to-end case against varnok.exe under Wine, and
+# the checks of the zip: package.zip unpacks it on a scratch directory and
+# checks its files, line ends and links, browser.zip_docs opens its guide.
+# Needs g++-mingw-w64-x86-64, wine64, cmark-gfm, mandoc and chromium, which .ci/run
+# installs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -583,8 +583,36 @@ def shape_doubling(root, count, seed):
     return single_page(w, text, CFG + ["+m", "+z"], texts=[("ful.m.def.txt", body)], expect=expect)
 
 
+def shape_languages(root, count, seed):
+    """`count` Language sections (100, the most a configuration may hold), each
+    with its own template and a page, whose language entries have no text
+    files: every table takes every language's entry, and each entry warns of
+    its missing file, count × (count + 1) warnings.
+    """
+    w = Writer(root)
+    count = count or 100
+    codes = ["l%02d" % i for i in range(min(count, 100))]
+    menu = "".join("<li><!-- $%s_nyelv --></li>\n" % c for c in codes)
+    cfg = CFG[:]
+    for code in codes:
+        cfg += ["Language " + code, "p.html", "Könyvtár " + code, "konyvtar.tovaros.hu/" + code]
+    w.write("p.cfg", "\n".join(cfg) + "\n")
+    templates = ["p.htp"] + ["p.%s.htp" % c for c in codes]
+    for name in templates:
+        w.write(name, HEAD + "<ul>\n" + menu + "</ul>\n<p>$KONYVTARNEV</p>\n" + FOOT)
+    w.write("p.csp", "/* KELL: alap */\nbody\n{\n  margin: 0;\n}\n")
+    args = ["-cfg", "p.cfg", "-htp", "p.htp", "-csp", "p.csp", "-output", "www"]
+    pages = [{"path": "www/p.html", "inputs": ["p.cfg"] + templates}]
+    last = "varnok: warning: file ./ful.%s_nyelv.def.%s.txt not found" % (codes[-1], codes[-1])
+    expect = {"exit": 0, "stderr_last": last}
+    return finish(w, args, pages, expect)
+
+
 SHAPES = {"oneline": shape_oneline, "dollars": shape_dollars, "nested": shape_nested,
           "recreate": shape_recreate, "doubling": shape_doubling}
+
+
+SHAPES["languages"] = shape_languages
 
 
 def main():

@@ -374,6 +374,84 @@ class Bench:
         return "\n".join(out)
 
 
+def output_tree(site):
+    """Every file of the output directory: relative path to bytes."""
+    found = {}
+    for dirpath, _, names in os.walk(os.path.join(site, "www")):
+        for n in names:
+            path = os.path.join(dirpath, n)
+            with open(path, "rb") as f:
+                found[os.path.relpath(path, site)] = f.read()
+    return found
+
+
+def concurrency_row(b, label, shape, params):
+    """Two runs of one command line started at once over one output directory,
+    against one run alone: the second waits for the first's lock, so both end
+    after about two runs and leave what one run leaves. The "floor" column of
+    this row is the one run alone."""
+    site, manifest, pristine = b.make(label_key(label), lambda s: gen_site.generate_site(s, params))
+    argv = [b.a.binary] + manifest["args"]
+    ones, twos, outcome, right = [], [], None, True
+    for _ in range(b.a.runs):
+        b.reset(site, pristine)
+        t, status = b.runner.timed(argv, site)
+        if t is None or status != 0:
+            outcome, right = "one run alone: %s" % ("timeout" if t is None else "exit %d" % status), False
+            break
+        ones.append(t)
+        alone = output_tree(site)
+        b.reset(site, pristine)
+        start = time.perf_counter()
+        procs = [subprocess.Popen(argv, cwd=site, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.PIPE) for _ in range(2)]
+        try:
+            errors = [p.communicate(timeout=b.a.timeout)[1] for p in procs]
+        except subprocess.TimeoutExpired:
+            for p in procs:
+                p.kill()
+                p.wait()
+            outcome, right = "timeout after %g s" % b.a.timeout, False
+            twos.append(None)
+            break
+        twos.append(time.perf_counter() - start)
+        statuses = [p.returncode for p in procs]
+        if statuses != [0, 0] or any(b"nem irhato" in e for e in errors):
+            outcome, right = "exit %s" % statuses, False
+            break
+        if output_tree(site) != alone:
+            outcome, right = "the output differs from one run's", False
+            break
+        if sum(x for x in ones + twos if x is not None) > b.a.row_budget:
+            break
+    done = [t for t in twos if t is not None]
+    r = {"times": done, "status": 0 if right else 1, "stderr_last": "",
+         "time": statistics.median(done) if done and right else None,
+         "floor": statistics.median(ones) if ones else None}
+    if outcome is None:
+        outcome = "both exit 0, output as one run's"
+    target = "≤ 2× one run + 50 ms (the waiting run's polls); output as one run's"
+    met = right and r["time"] is not None and r["time"] <= 2 * r["floor"] + 0.05
+    b.rows.append({"row": label, "shape": shape, "r": r, "memory": None, "outcome": outcome,
+                   "target": target, "met": met})
+
+
+def lock_rows(b, want, seed):
+    """The rows of one run at a time per output directory and of the language
+    limit."""
+    label = "100 Language sections"
+    if want(label):
+        b.pathological_row(label, "100 Language sections, each with its template and page; no text "
+                           "file for any language entry (10,100 warnings)",
+                           lambda s: gen_site.shape_languages(s, 100, seed))
+    label = "two runs at once"
+    if want(label):
+        concurrency_row(b, label, "site 50 KB (16 pages), two runs started together; floor = one run "
+                        "alone, ratio = two at once over one alone",
+                        site_params(variants=4, languages=4, template_size=50_000, entries=40, blocks=8,
+                                    seed=seed))
+
+
 def label_key(label):
     return "".join(c if c.isalnum() else "-" for c in label.lower()).strip("-")
 
@@ -539,6 +617,7 @@ def main():
         for label, shape, build in patho:
             if want(label):
                 b.pathological_row(label, shape, build)
+        lock_rows(b, want, seed)
     finally:
         if not a.keep and not a.workdir:
             shutil.rmtree(b.work, ignore_errors=True)

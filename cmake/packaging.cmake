@@ -3,18 +3,21 @@
 #
 # POSIX: bin/varnok, share/man/man1/varnok.1, and in share/doc/varnok the
 # README, the user guide and the example site, laid out as in the repository so
-# that the links between them hold. Windows: the same tree without the man page,
-# varnok.exe at the top, every text file with CR LF line ends.
+# that the links between them hold. Windows: varnok.exe at the top, beside it
+# README.txt (docs/README.txt, the readme written for Windows users), the user
+# guide and the man page as HTML in docs/ (Windows opens a .md file as plain
+# text and has no man), and the example site; every text file with CR LF line
+# ends.
 
 set(VARNOK_SITE_DIR ${PROJECT_SOURCE_DIR}/examples/site)
 # The site's inputs only: whatever an earlier run left in www/ stays behind; its
 # .keep makes the empty output directory that a run needs.
 file(GLOB VARNOK_SITE_FILES LIST_DIRECTORIES false CONFIGURE_DEPENDS ${VARNOK_SITE_DIR}/*)
-set(VARNOK_DOC_FILES README.md docs/user-guide.md)
 
 if(WIN32)
   set(VARNOK_INSTALL_BINDIR .)
   set(VARNOK_INSTALL_DOCDIR .)
+  set(VARNOK_DOC_FILES docs/README.txt)
 
   # Text files for Windows users get CR LF line ends, whatever the checkout has.
   set(crlf_dir ${PROJECT_BINARY_DIR}/crlf)
@@ -35,10 +38,32 @@ if(WIN32)
     COMMAND ${CMAKE_COMMAND} -DSOURCE_ROOT=${PROJECT_SOURCE_DIR} -DTARGET_ROOT=${crlf_dir}
       -DFILES=${crlf_files} -P ${PROJECT_SOURCE_DIR}/cmake/crlf_copy.cmake
     DEPENDS ${crlf_sources} ${PROJECT_SOURCE_DIR}/cmake/crlf_copy.cmake
-    COMMENT "Copying the docs and the example site with CR LF line ends"
+    COMMENT "Copying the readme and the example site with CR LF line ends"
     VERBATIM)
-  add_custom_target(varnok_crlf_docs ALL DEPENDS ${crlf_outputs})
-  set(doc_root ${crlf_dir})
+
+  # The guide by cmark-gfm (with its table extension), the man page by
+  # mandoc, both from Debian's packages; zip_docs.py adds the heading ids that
+  # neither gives and turns the links between the documents into links to
+  # their names in the zip.
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  find_program(VARNOK_CMARK_GFM cmark-gfm)
+  find_program(VARNOK_MANDOC mandoc)
+  if(NOT VARNOK_CMARK_GFM OR NOT VARNOK_MANDOC)
+    message(FATAL_ERROR
+      "The Windows zip's HTML docs need cmark-gfm and mandoc (apt-get install cmark-gfm mandoc)")
+  endif()
+  set(html_outputs ${crlf_dir}/docs/user-guide.html ${crlf_dir}/docs/varnok.1.html)
+  add_custom_command(OUTPUT ${html_outputs}
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/zip_docs.py
+      --cmark-gfm ${VARNOK_CMARK_GFM} --mandoc ${VARNOK_MANDOC}
+      --source-root ${PROJECT_SOURCE_DIR} --target-root ${crlf_dir}
+    DEPENDS ${PROJECT_SOURCE_DIR}/docs/user-guide.md ${PROJECT_SOURCE_DIR}/docs/varnok.1
+      ${PROJECT_SOURCE_DIR}/cmake/zip_docs.py
+    COMMENT "Making the user guide and the man page as HTML for the Windows zip"
+    VERBATIM)
+  add_custom_target(varnok_crlf_docs ALL DEPENDS ${crlf_outputs} ${html_outputs})
+  install(FILES ${crlf_dir}/docs/README.txt DESTINATION .)
+  install(FILES ${html_outputs} DESTINATION docs)
   set(site_files)
   foreach(path ${VARNOK_SITE_FILES})
     get_filename_component(name ${path} NAME)
@@ -48,14 +73,13 @@ else()
   include(GNUInstallDirs)
   set(VARNOK_INSTALL_BINDIR ${CMAKE_INSTALL_BINDIR})
   set(VARNOK_INSTALL_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/varnok)
-  set(doc_root ${PROJECT_SOURCE_DIR})
   set(site_files ${VARNOK_SITE_FILES})
   install(FILES ${PROJECT_SOURCE_DIR}/docs/varnok.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${VARNOK_INSTALL_DOCDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/user-guide.md DESTINATION ${VARNOK_INSTALL_DOCDIR}/docs)
 endif()
 
 install(TARGETS varnok RUNTIME DESTINATION ${VARNOK_INSTALL_BINDIR})
-install(FILES ${doc_root}/README.md DESTINATION ${VARNOK_INSTALL_DOCDIR})
-install(FILES ${doc_root}/docs/user-guide.md DESTINATION ${VARNOK_INSTALL_DOCDIR}/docs)
 install(FILES ${site_files} DESTINATION ${VARNOK_INSTALL_DOCDIR}/examples/site)
 install(FILES ${VARNOK_SITE_DIR}/www/.keep DESTINATION ${VARNOK_INSTALL_DOCDIR}/examples/site/www)
 

@@ -6,9 +6,9 @@
 // quiet. Each subsystem defines its own operations in its own files (named
 // below).
 //
-// Every operation that fails raises the program's error, std::logic_error with
-// the message quoted in its comment; nothing catches it on the way to the run
-// driver.
+// Every operation that fails raises the program's error, a ProgramError
+// (program_error.h) with the message quoted in its comment; nothing catches it
+// on the way to the run driver but to add a note that only it can tell.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "tables.h"
 #include "output_files.h"
+#include "tables.h"
 #include "variant_notes.h"
 
 class TemplateIndex;
@@ -108,12 +108,14 @@ class Generator {
   // and the templates of `templatePath` and its languages. Prints the progress
   // line and the KONYVTARURL warnings. Raises "nyitasi hiba: ", the errors of
   // readTextFile for templates, and the line errors "rossz language sor" and
-  // "rossz adat" prefixed by configPath and the line number.
+  // "rossz adat" prefixed by configPath and the line number; a line error of
+  // a file that begins with a UTF-8 byte order mark notes it.
   // With `indexes`, also leaves there the index of every template it read
-  // (template/classification.h), for discovery to use.
+  // (template/classification.h), for discovery to use; with `sources`, the
+  // paths and the "+" line that set each entry.
   void readConfiguration(LanguageTables& tables, TemplateTexts& templates, const char* configPath,
                          const char* templatePath, bool ignoreMissing,
-                         TemplateIndexes* indexes = nullptr) const;
+                         TemplateIndexes* indexes = nullptr, EntrySources* sources = nullptr) const;
 
   // --- Placeholder classification and discovery (src/template/classification.cpp) ---
 
@@ -146,9 +148,13 @@ class Generator {
   // Replaces the text of every configured placeholder that is not KindDollar
   // by the content of its text file in `templateDir`. Prints the warnings for
   // empty contents and the notices for UTF-8 files; raises the errors of
-  // readTextFile.
-  void loadTextFilePlaceholders(LanguageTables& tables, const char* templateDir,
-                                bool ignoreMissing) const;
+  // readTextFile and of forming the path. With `sources`, an error about a
+  // file that a "+" line names notes that line: "named by " + cfg + "(" +
+  // line + "): " + the line, and when the template does not use the name,
+  // "; " + template + " does not use $" + name + ", so its value is read as a
+  // file name".
+  void loadTextFilePlaceholders(LanguageTables& tables, const char* templateDir, bool ignoreMissing,
+                                const EntrySources* sources = nullptr) const;
 
   // --- Stylesheet completion (src/stylesheet/rule_completion.cpp) ---
 

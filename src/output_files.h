@@ -12,7 +12,11 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <string>
+
+class DirectoryLock;
+#include "program_error.h"
 
 struct OutputCounts {
   int32_t files = 0;    // output files judged
@@ -29,7 +33,12 @@ struct OutputJudgement {
 
 class OutputFiles {
  public:
-  virtual ~OutputFiles() = default;
+  // Prints the files' lines on `out`; under `quiet` only the lines of files
+  // that change.
+  OutputFiles(std::ostream& out, bool quiet);
+  virtual ~OutputFiles();
+  OutputFiles(const OutputFiles&) = delete;
+  OutputFiles& operator=(const OutputFiles&) = delete;
 
   // The normalised text of the file at `path` as this run sees it: on disk, or
   // what an earlier write of this run left there. With `mustExist` false a
@@ -53,17 +62,30 @@ class OutputFiles {
   virtual void removeLeftover(const char* path) = 0;
 
   // Makes the directory `path`, whose parent must exist. True on success; a
-  // checking run only tests that it could be made.
-  virtual bool makeDirectory(const char* path) = 0;
+  // checking run only tests that it could be made. When the system refused,
+  // `failure` (when given) tells why; a checking run tries nothing and
+  // leaves it.
+  virtual bool makeDirectory(const char* path, SystemFailure* failure = nullptr) = 0;
 
-  // Takes the lock of the output directory `outputDir` for the rest of the
-  // run, so that two runs over one output tree never write at once. Both
-  // implementations take it alike: a checking run reads what a writing one
-  // may be changing.
-  virtual void lockOutputDirectory(const char* outputDir) { (void)outputDir; }
+  // Takes the lock of the output directory `outputDir` and holds it while
+  // this output lives, so that two runs over one output tree never write at
+  // once (text/directory_lock.h: it waits for another run, telling so on
+  // `err` unless quiet, and raises "foglalt: " + outputDir after a minute).
+  // Both implementations take it alike: a checking run reads what a writing
+  // one may be changing.
+  void lockOutputDirectory(const char* outputDir, std::ostream& err);
+
+  // Leaves the file at `path` as it is, without reading it, and prints
+  // " + path maradt" like an unchanged file.
+  void keep(const char* path);
 
   const OutputCounts& counts() const { return counts_; }
 
  protected:
+  std::ostream& out_;
+  const bool quiet_;
   OutputCounts counts_;
+
+ private:
+  std::unique_ptr<DirectoryLock> lock_;
 };

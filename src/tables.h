@@ -50,6 +50,29 @@ using TemplateTexts = std::map<std::string, std::string>;          // code -> te
 using LanguageList = std::vector<std::pair<std::string, PlaceholderValue>>;
 using NameSet = std::set<std::string>;
 
+// A "+" line of a configuration file: its number (every line counted, from 1)
+// and the line as it was prepared for reading.
+struct ConfigLine {
+  int32_t number = 0;
+  std::string text;
+};
+
+// Beside a variant's tables: where its "+" entries were set, for the notes of
+// an error about the text file that an entry's value names.
+struct EntrySources {
+  std::string configPath;
+  std::string templatePath;                                        // the base template, as given
+  std::map<std::string, std::map<std::string, ConfigLine>> lines;  // code -> name -> its line
+
+  // The "+" line that set `name` in the table of `code`, or null.
+  const ConfigLine* lineOf(const std::string& code, const std::string& name) const {
+    const auto table = lines.find(code);
+    if (table == lines.end()) return nullptr;
+    const auto line = table->second.find(name);
+    return line == table->second.end() ? nullptr : &line->second;
+  }
+};
+
 // The only way table entries are added: when `name` is already a key the table
 // stays as it is, so the first value given for a name wins. Returns true when
 // the entry was added.

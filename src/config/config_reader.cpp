@@ -1,12 +1,13 @@
 #include <fstream>
+#include <istream>
 #include <memory>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 #include <utility>
 
 #include "generator.h"
 #include "platform/platform.h"
+#include "program_error.h"
 #include "template/classification.h"
 #include "text/encoding.h"
 #include "text/string_utils.h"
@@ -45,25 +46,54 @@ bool isLanguageKeyword(std::string word) {
   return word == "language";
 }
 
+// A real site has a handful of languages; every section costs a template, and
+// every table takes every language's entry, so their number is bounded.
+const int kMostLanguageLines = 100;
+
 bool isLanguageCode(const std::string& text) {
   return text.size() == 3 && Generator::isIdentifier(text);
 }
 
+// True when the file of `stream`, which stands at its start, begins with the
+// UTF-8 byte order mark; the stream is left at its start.
+bool beginsWithByteOrderMark(std::istream& stream) {
+  char bytes[3] = {};
+  stream.read(bytes, 3);
+  const bool mark =
+      stream.gcount() == 3 && bytes[0] == '\xEF' && bytes[1] == '\xBB' && bytes[2] == '\xBF';
+  stream.clear();
+  stream.seekg(0);
+  return mark;
+}
+
 // Every message about a line of the configuration names the file and the line.
+// A byte order mark, which no editor shows, glues itself to the first word of
+// the first line: a file that begins with one says so.
 [[noreturn]] void raiseLineError(const char* configPath, int32_t lineNumber,
-                                 const std::string& message) {
-  throw std::logic_error(std::string(configPath) + "(" + Generator::numberText(lineNumber) +
-                         "): " + message);
+                                 const std::string& message, bool byteOrderMark) {
+  ProgramError error(std::string(configPath) + "(" + Generator::numberText(lineNumber) +
+                     "): " + message);
+  if (byteOrderMark)
+    error.addNote(std::string(configPath) + " begins with a UTF-8 byte order mark");
+  throw error;
 }
 
 }  // namespace
 
 void Generator::readConfiguration(LanguageTables& tables, TemplateTexts& templates,
                                   const char* configPath, const char* templatePath,
-                                  bool ignoreMissing, TemplateIndexes* indexes) const {
+                                  bool ignoreMissing, TemplateIndexes* indexes,
+                                  EntrySources* sources) const {
   std::ifstream stream;
-  if (!platform::openTextInput(stream, configPath)) {
-    throw std::logic_error(std::string("nyitasi hiba: ") + configPath);
+  SystemFailure failure;
+  if (!platform::openTextInput(stream, configPath, &failure)) {
+    throw ProgramError(std::string("nyitasi hiba: ") + configPath,
+                       platform::failureReason(failure));
+  }
+  const bool byteOrderMark = beginsWithByteOrderMark(stream);
+  if (sources != nullptr) {
+    sources->configPath = configPath;
+    sources->templatePath = templatePath;
   }
   if (!quiet()) out_ << "Feldolgozas: " << configPath << "\n";
 
@@ -80,16 +110,24 @@ void Generator::readConfiguration(LanguageTables& tables, TemplateTexts& templat
   std::string currentCode;
   int position = 0;  // content lines of the current section so far, at most 3
   LanguageList languages;
+  int languageLines = 0;  // accepted Language lines, a repeated code counted again
 
   std::string line;
   int32_t lineNumber = 0;
   PreparedLine prepared;
-  while (readTrimmedLine(stream, line, lineNumber)) {
+  for (;;) {
+    // What the runtime records while a line is read tells why reading failed.
+    platform::clearRuntimeFailure();
+    if (!readTrimmedLine(stream, line, lineNumber)) break;
     if (!prepareLine(line, prepared)) continue;
 
     if (isLanguageKeyword(prepared.firstWord)) {
       if (!isLanguageCode(prepared.rest)) {
-        raiseLineError(configPath, lineNumber, "rossz language sor: " + prepared.text);
+        raiseLineError(configPath, lineNumber, "rossz language sor: " + prepared.text,
+                       byteOrderMark);
+      }
+      if (++languageLines > kMostLanguageLines) {
+        raiseLineError(configPath, lineNumber, "tul sok nyelv", byteOrderMark);
       }
       currentCode = prepared.rest;
       toLowerCase(currentCode);
@@ -128,13 +166,19 @@ void Generator::readConfiguration(LanguageTables& tables, TemplateTexts& templat
       char sign = prepared.firstWord[0];
       std::string name = prepared.firstWord.substr(1);
       if ((sign != '+' && sign != '-') || !isIdentifier(name)) {
-        raiseLineError(configPath, lineNumber, "rossz adat: '" + prepared.text + "'");
+        raiseLineError(configPath, lineNumber, "rossz adat: '" + prepared.text + "'",
+                       byteOrderMark);
       }
       if (sign == '+') {
         PlaceholderKind kind = currentIndex->kindOf(name);
         bool added = insertIfAbsent(tables[currentCode], name,
                                     PlaceholderValue(prepared.rest, kind, OriginConfigured));
-        if (added) notes_.setLine(currentCode, name, lineNumber);
+        if (added) {
+          notes_.setLine(currentCode, name, lineNumber);
+          if (sources != nullptr) {
+            sources->lines[currentCode][name] = ConfigLine{lineNumber, prepared.text};
+          }
+        }
       } else {
         notes_.switchedOff(currentCode, name);
       }
@@ -142,7 +186,10 @@ void Generator::readConfiguration(LanguageTables& tables, TemplateTexts& templat
   }
   // Pages made from the first part of a configuration would look like a
   // success; a line that could not be read is an error, not the end.
-  if (!stream.eof()) throw std::logic_error(std::string("olvasasi hiba: ") + configPath);
+  if (!stream.eof()) {
+    throw ProgramError(std::string("olvasasi hiba: ") + configPath,
+                       platform::failureReason(platform::runtimeFailure()));
+  }
   stream.close();
 
   // A table's own "+" line for a language entry's name keeps its value.

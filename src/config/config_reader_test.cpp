@@ -233,6 +233,85 @@ TEST_F(ConfigReaderTest, LineErrorsNameTheLineCountingEveryLine) {
   for (const Case& c : cases) EXPECT_EQ(c.message, readError(c.config)) << c.config;
 }
 
+TEST_F(ConfigReaderTest, AtMostAHundredLanguageLines) {
+  // Sections of the codes l00 to l99, each after a comment line, so that a
+  // line number counts every line; the code zzz has no template.
+  std::string hundred = "index.html\n";
+  for (int i = 0; i < 100; ++i) {
+    const std::string code = "l" + std::string(1, char('0' + i / 10)) + char('0' + i % 10);
+    writeFile("t." + code + ".htp", "$" + code + "\n");
+    hundred += "# section " + code + "\nLanguage " + code + "\n" + code + ".html\n";
+  }
+  read(hundred);
+  EXPECT_EQ(101u, tables.size());  // the base table and one for each code
+  EXPECT_EQ(101u, templates.size());
+  // The 101st is refused at its line, before its template is read.
+  EXPECT_EQ("t.cfg(303): tul sok nyelv", readError(hundred + "\nLanguage zzz\n"));
+  // An invalid line is no accepted Language line, and a skipped one no line at all.
+  EXPECT_EQ("t.cfg(302): rossz language sor: Language zz", readError(hundred + "Language zz\n"));
+  read(hundred + " \tLanguage zzz\n");
+  EXPECT_EQ(101u, tables.size());
+  // A repeated code counts again.
+  writeFile("t.eng.htp", "");
+  std::string repeated;
+  for (int i = 0; i < 100; ++i) repeated += "LANGUAGE eng\n";
+  read(repeated);
+  EXPECT_EQ(1u, templates.count("eng"));
+  EXPECT_EQ("t.cfg(101): tul sok nyelv", readError(repeated + "language ENG\n"));
+}
+
+TEST_F(ConfigReaderTest, ALineErrorOfAFileThatBeginsWithAByteOrderMarkNotesIt) {
+  writeFile("t.eng.htp", "");
+  struct Case {
+    const char* config;
+    const char* error;
+  };
+  const Case cases[] = {
+      // The mark glues itself to the first word: the Language line is the file
+      // name, and every line after it moves up one position.
+      {"\xEF\xBB\xBFLanguage eng\nindex.html\nK\nk.hu\n",
+       "t.cfg(4): rossz adat: 'k.hu' | t.cfg begins with a UTF-8 byte order mark"},
+      {"\xEF\xBB\xBF"
+       "a\nLanguage en\n",
+       "t.cfg(2): rossz language sor: Language en | t.cfg begins with a UTF-8 byte order mark"},
+      {"Language en\n", "t.cfg(1): rossz language sor: Language en"},
+      // A mark anywhere else is no mark at the beginning of the file.
+      {"a\nb\nc\n\xEF\xBB\xBF+x\n", "t.cfg(4): rossz adat: '\xEF\xBB\xBF+x'"},
+      {"\t\xEF\xBB\xBF"
+       "a\nb\nc\nd\n",
+       "t.cfg(4): rossz adat: 'd'"},
+      {"\xEF\xBB\n", "<no error>"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.error, errorAndNotesOf([&] { read(c.config); })) << c.config;
+  }
+  // Without an error the mark notes nothing, and the file reads from its start.
+  read("\xEF\xBB\xBFindex.html\n");
+  EXPECT_EQ("\xEF\xBB\xBFindex.html", tables.at("").at("").text);
+}
+
+TEST_F(ConfigReaderTest, SourcesTellThePlusLineThatSetEachEntry) {
+  writeFile("t.eng.htp", "");
+  writeFile("t.cfg",
+            "a\nb\nc\n+x  one\t two\n+x again\n-y\nLanguage eng\n\nd\ne\nf\n+z\n"
+            "Language eng\ng\nh\ni\n+z later\n");
+  EntrySources sources;
+  generator.readConfiguration(tables, templates, "t.cfg", "t.htp", false, nullptr, &sources);
+  EXPECT_EQ("t.cfg", sources.configPath);
+  EXPECT_EQ("t.htp", sources.templatePath);
+  const ConfigLine* x = sources.lineOf("", "x");
+  ASSERT_NE(nullptr, x);
+  EXPECT_EQ(4, x->number);  // the first value wins, and so does its line
+  EXPECT_EQ("+x one two", x->text);
+  const ConfigLine* z = sources.lineOf("eng", "z");
+  ASSERT_NE(nullptr, z);
+  EXPECT_EQ(12, z->number);
+  EXPECT_EQ("+z", z->text);
+  EXPECT_EQ(nullptr, sources.lineOf("", "y"));
+  EXPECT_EQ(nullptr, sources.lineOf("", "z"));
+  EXPECT_EQ(nullptr, sources.lineOf("", "KONYVTARNEV"));
+}
+
 TEST_F(ConfigReaderTest, ErrorsOfFilesAndTemplates) {
   EXPECT_EQ("nyitasi hiba: t.cfg", errorOf([&] {
               generator.readConfiguration(tables, templates, "t.cfg", "t.htp", false);
@@ -241,6 +320,12 @@ TEST_F(ConfigReaderTest, ErrorsOfFilesAndTemplates) {
   makeDir("dir.cfg");
   EXPECT_EQ("nyitasi hiba: dir.cfg", errorOf([&] {
               generator.readConfiguration(tables, templates, "dir.cfg", "t.htp", false);
+            }));
+  EXPECT_EQ("nyitasi hiba: dir.cfg | Is a directory", errorAndNotesOf([&] {
+              generator.readConfiguration(tables, templates, "dir.cfg", "t.htp", false);
+            }));
+  EXPECT_EQ("nyitasi hiba: t.cfg | No such file or directory", errorAndNotesOf([&] {
+              generator.readConfiguration(tables, templates, "t.cfg", "t.htp", false);
             }));
 
   EXPECT_EQ("nyitasi hiba: t.eng.htp", readError("Language eng\n"));
@@ -267,6 +352,15 @@ TEST_F(ConfigReaderTest, ReadFailureIsAnError) {
               generator.readConfiguration(tables, templates, unreadable, "t.htp", false);
             }));
   EXPECT_EQ(std::string("Feldolgozas: ") + unreadable + "\n", out.str());
+  // The runtime's reason for the failed read follows it: EIO on Linux, and
+  // what the emulator makes of the device elsewhere; no reason of the table.
+  const std::string withNotes = errorAndNotesOf(
+      [&] { generator.readConfiguration(tables, templates, unreadable, "t.htp", false); });
+  const std::string prefix = std::string("olvasasi hiba: ") + unreadable + " | system error ";
+  EXPECT_EQ(prefix, withNotes.substr(0, prefix.size()));
+  EXPECT_GT(withNotes.size(), prefix.size()) << "the code follows";
+  EXPECT_EQ(std::string::npos, withNotes.find_first_not_of("0123456789", prefix.size()))
+      << withNotes;
 }
 
 }  // namespace

@@ -1,13 +1,18 @@
 // The routines varnok needs from its platform: path buffers and the shell path
-// routines on them, file tests, directory creation, file replacement and the
-// text streams. One implementation per platform is built (platform_posix.cpp,
-// platform_win32.cpp); nothing else in the tree knows which one it runs on.
+// routines on them, file tests, directory creation, file replacement, the
+// text streams, the system's reasons for failures and the console window. One
+// implementation per platform is built (platform_posix.cpp,
+// platform_win32.cpp), and what is the same on every platform lies in
+// portable.cpp; nothing else in the tree knows which one it runs on.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <fstream>
 #include <iosfwd>
 #include <string>
+
+#include "program_error.h"
 
 // A path of at most 259 bytes and its terminating zero byte, the platform's
 // maximum path length. Paths are built in such buffers only through the bounded
@@ -62,19 +67,24 @@ bool pathFileExists(const char* path);
 // PathIsDirectoryA: true when a directory exists at `path`.
 bool pathIsDirectory(const char* path);
 
+// The routines below that may fail tell why in `failure`, when one is given:
+// the system's code, taken where the failure happened. They leave it as it was
+// when they succeed.
+
 // CreateDirectoryA with default security: creates the last component of `path`
 // (its parent must exist). Returns 0 on success, otherwise the platform's error
 // code of the failure, which is never 0. An existing file or directory at
 // `path` is a failure.
-int makeDirectory(const char* path);
+int makeDirectory(const char* path, SystemFailure* failure = nullptr);
 
 // Opens `path` for reading as a text stream of the platform. False when it
-// cannot be opened: missing, access denied, or a directory.
-bool openTextInput(std::ifstream& stream, const char* path);
+// cannot be opened: missing, access denied, or a directory (whose failure is
+// the runtime's EISDIR on every platform).
+bool openTextInput(std::ifstream& stream, const char* path, SystemFailure* failure = nullptr);
 
 // Opens `path` for writing as a text stream of the platform, creating or
 // truncating it. False when it cannot be opened.
-bool openTextOutput(std::ofstream& stream, const char* path);
+bool openTextOutput(std::ofstream& stream, const char* path, SystemFailure* failure = nullptr);
 
 // The bytes that a text stream of the platform writes for `content`: the
 // content itself, or on the program's home platform every line feed as CR LF.
@@ -87,8 +97,10 @@ std::string textStreamBytes(const std::string& content);
 // translation. Any other stream gets the bytes as they are.
 void writeUntranslated(std::ostream& out, const std::string& bytes);
 
-// True when `path` names an existing file that this process may write.
-bool isWritableFile(const char* path);
+// True when `path` names an existing file that this process may write; when
+// it does not, `failure` tells why (a directory is the runtime's EISDIR, a
+// file it may not write a denied access).
+bool isWritableFile(const char* path, SystemFailure* failure = nullptr);
 
 // The routines below take paths of any length: they are not built in a
 // PathBuffer (a temporary file beside a page of 259 bytes may be longer).
@@ -104,7 +116,7 @@ EntryType entryTypeOf(const std::string& path);
 // The file that writing `path` replaces, in `target`: `path` itself, or the
 // file that a symbolic link at `path` finally names. False when `path` is a
 // link that names nothing (a dangling link).
-bool resolveLink(const char* path, std::string& target);
+bool resolveLink(const char* path, std::string& target, SystemFailure* failure = nullptr);
 
 // The path of the file `name` in the directory of the file `path`.
 std::string pathBeside(const std::string& path, const char* name);
@@ -112,16 +124,121 @@ std::string pathBeside(const std::string& path, const char* name);
 // Creates the file `path`, which must not exist yet, writes `content` to it as
 // a text stream of the platform would and closes it. False when any step
 // failed; a file it created may then be left, incomplete.
-bool writeNewFile(const std::string& path, const std::string& content);
+bool writeNewFile(const std::string& path, const std::string& content,
+                  SystemFailure* failure = nullptr);
 
 // Gives `target` the permission bits of `source`. False on failure.
-bool copyPermissions(const std::string& source, const std::string& target);
+bool copyPermissions(const std::string& source, const std::string& target,
+                     SystemFailure* failure = nullptr);
 
 // Replaces `target` by `source` in one step (a rename over the old file).
 // False on failure; both files are then as they were.
-bool replaceFile(const std::string& source, const std::string& target);
+bool replaceFile(const std::string& source, const std::string& target,
+                 SystemFailure* failure = nullptr);
+
+// True when this process may make new files and directories in the existing
+// directory `directory` (POSIX: write and search access; Windows: an open of
+// the directory with the rights to add a file and a subdirectory). Creates
+// nothing. `failure`, when given, tells why not, as the creation of a file
+// there would.
+bool mayAddEntries(const std::string& directory, SystemFailure* failure = nullptr);
 
 // Removes the file at `path`. False on failure.
-bool removeFile(const std::string& path);
+bool removeFile(const std::string& path, SystemFailure* failure = nullptr);
+
+// --- The system's reasons (portable.cpp) ---
+
+// Win32 error codes (winerror.h) that the table of reasons names. They are
+// plain numbers here, so that one table serves both platforms.
+namespace win32 {
+constexpr int kFileNotFound = 2;       // ERROR_FILE_NOT_FOUND
+constexpr int kPathNotFound = 3;       // ERROR_PATH_NOT_FOUND
+constexpr int kAccessDenied = 5;       // ERROR_ACCESS_DENIED
+constexpr int kInvalidDrive = 15;      // ERROR_INVALID_DRIVE
+constexpr int kWriteProtect = 19;      // ERROR_WRITE_PROTECT
+constexpr int kSharingViolation = 32;  // ERROR_SHARING_VIOLATION
+constexpr int kLockViolation = 33;     // ERROR_LOCK_VIOLATION
+constexpr int kHandleDiskFull = 39;    // ERROR_HANDLE_DISK_FULL
+constexpr int kFileExists = 80;        // ERROR_FILE_EXISTS
+constexpr int kDiskFull = 112;         // ERROR_DISK_FULL
+constexpr int kAlreadyExists = 183;    // ERROR_ALREADY_EXISTS
+constexpr int kDirectory = 267;        // ERROR_DIRECTORY: the name is not a directory's
+}  // namespace win32
+
+// The English text of why `failure` happened, the same on every platform:
+// "No such file or directory", "Permission denied", "Is a directory", "Not a
+// directory", "No space left on device", "Read-only file system" or "File
+// exists" for the runtime's and the Win32 codes of these, "system error " +
+// the code for any other code, and the empty text for a failure without one.
+std::string failureReason(const SystemFailure& failure);
+
+// The C runtime's errno as a SystemFailure: none when it holds 0. A stream
+// tells only by its state that a read failed; clearRuntimeFailure before the
+// read, and runtimeFailure after it, give the reason the runtime recorded.
+SystemFailure runtimeFailure();
+void clearRuntimeFailure();
+
+// --- The console window ---
+
+// What tells whether this process was started by a double click, in a console
+// window of its own that closes when it ends.
+struct ConsoleFacts {
+  int consoleProcesses = 0;      // processes attached to its console; 0 without one
+  bool inputIsConsole = false;   // standard input is that console
+  bool outputIsConsole = false;  // standard output is that console
+  bool windowVisible = false;    // the console's window is shown
+};
+
+// True when `facts` show a console that this process has to itself: it is the
+// only process of its console, standard input and standard output are both
+// that console, and its window is visible. Started from a console, a script,
+// the task scheduler (no visible window) or with input or output redirected,
+// it is false.
+bool startedByDoubleClick(const ConsoleFacts& facts);
+
+// The facts of this process's console. A platform without such consoles
+// (POSIX) gives the facts of none, so it never waits.
+ConsoleFacts consoleFacts();
+
+// Waits until Enter is pressed on the console of standard input, at most
+// `seconds` seconds. Returns at once where there is no such console.
+void waitForEnter(int seconds);
+
+// At the very end of a run: when this process was started by a double click,
+// prints "Press Enter to close this window." + "\r\n" on `err` and waits for
+// Enter, at most ten minutes, so that its last lines can be read before the
+// window closes. Otherwise does nothing.
+void holdOwnConsoleWindow(std::ostream& err);
+
+}  // namespace platform
+
+namespace platform {
+
+// What one attempt to lock a directory gave.
+enum LockOutcome {
+  LockAcquired,       // this process holds the lock now
+  LockHeldByAnother,  // another process (or another handle) holds it
+  LockUnavailable,    // no lock can be had: the directory is missing or cannot
+                      // be opened, or the platform refuses to lock it
+};
+
+// An exclusive lock on a directory, held by this process, or none. The lock
+// belongs to the directory itself, not to the spelling of its path, and no
+// file is created for it. The operating system drops it when the process ends,
+// however it ends.
+struct DirectoryLockHandle {
+  bool held = false;
+  std::intptr_t handle = 0;  // the platform's descriptor or handle, while held
+};
+
+// One attempt, without waiting, to take the exclusive lock on the directory
+// at `path`. On LockAcquired `lock` holds it until unlockDirectory. Other
+// processes, and other threads of this one, meet it as held; whether the
+// thread that holds it may take it a second time is the platform's (POSIX:
+// no; Windows: yes).
+LockOutcome tryLockDirectory(const char* path, DirectoryLockHandle& lock);
+
+// Releases a lock that tryLockDirectory took; nothing when none is held.
+void unlockDirectory(DirectoryLockHandle& lock);
 
 }  // namespace platform

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ostream>
-#include <stdexcept>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +28,20 @@ void storeIfItFits(PathBuffer& buffer, const std::string& formed) {
   std::memcpy(buffer.text, formed.c_str(), formed.size() + 1);
 }
 
+// Records errno, or `code` where errno holds none, as why a call failed, and
+// returns false for the caller to return.
+bool failed(SystemFailure* failure, int code = 0) {
+  const int recorded = errno != 0 ? errno : code;
+  if (failure != nullptr && recorded != 0) *failure = {FailureRuntime, recorded};
+  return false;
+}
+
+// A failure that no call of the system reported, but that the system would.
+bool failedWith(SystemFailure* failure, int code) {
+  if (failure != nullptr) *failure = {FailureRuntime, code};
+  return false;
+}
+
 }  // namespace
 
 char pathSeparator() {
@@ -35,7 +49,7 @@ char pathSeparator() {
 }
 
 void raisePathTooLong(const std::string& formed) {
-  throw std::logic_error("tul hosszu utvonal: " + formed);
+  throw ProgramError("tul hosszu utvonal: " + formed);
 }
 
 void pathAppend(PathBuffer& buffer, const char* component) {
@@ -85,21 +99,25 @@ bool pathIsDirectory(const char* path) {
   return ::stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-int makeDirectory(const char* path) {
+int makeDirectory(const char* path, SystemFailure* failure) {
   if (::mkdir(path, 0777) == 0) return 0;
-  return errno != 0 ? errno : EIO;
+  const int code = errno != 0 ? errno : EIO;
+  failedWith(failure, code);
+  return code;
 }
 
-bool openTextInput(std::ifstream& stream, const char* path) {
+bool openTextInput(std::ifstream& stream, const char* path, SystemFailure* failure) {
   // A directory opens for reading here, unlike on Windows; it is no text file.
-  if (pathIsDirectory(path)) return false;
+  if (pathIsDirectory(path)) return failedWith(failure, EISDIR);
+  errno = 0;
   stream.open(path, std::ios::in);
-  return stream.is_open();
+  return stream.is_open() || failed(failure, EIO);
 }
 
-bool openTextOutput(std::ofstream& stream, const char* path) {
+bool openTextOutput(std::ofstream& stream, const char* path, SystemFailure* failure) {
+  errno = 0;
   stream.open(path, std::ios::out | std::ios::trunc);
-  return stream.is_open();
+  return stream.is_open() || failed(failure, EIO);
 }
 
 std::string textStreamBytes(const std::string& content) {
@@ -110,8 +128,19 @@ void writeUntranslated(std::ostream& out, const std::string& bytes) {
   out << bytes;
 }
 
-bool isWritableFile(const char* path) {
-  return pathFileExists(path) && !pathIsDirectory(path) && ::access(path, W_OK) == 0;
+bool mayAddEntries(const std::string& directory, SystemFailure* failure) {
+  errno = 0;
+  if (::access(directory.c_str(), W_OK | X_OK) != 0) return failed(failure);
+  return pathIsDirectory(directory.c_str()) || failedWith(failure, ENOTDIR);
+}
+
+bool isWritableFile(const char* path, SystemFailure* failure) {
+  struct stat info;
+  errno = 0;
+  if (::stat(path, &info) != 0) return failed(failure, ENOENT);
+  if (S_ISDIR(info.st_mode)) return failedWith(failure, EISDIR);
+  errno = 0;
+  return ::access(path, W_OK) == 0 || failed(failure, EACCES);
 }
 
 EntryType entryTypeOf(const std::string& path) {
@@ -122,15 +151,16 @@ EntryType entryTypeOf(const std::string& path) {
   return S_ISREG(info.st_mode) ? EntryRegularFile : EntryOther;
 }
 
-bool resolveLink(const char* path, std::string& target) {
+bool resolveLink(const char* path, std::string& target, SystemFailure* failure) {
   struct stat info;
   if (::lstat(path, &info) != 0 || !S_ISLNK(info.st_mode)) {
     target = path;
     return true;
   }
   // The whole chain of links is followed; a dangling one has no real path.
+  errno = 0;
   char* real = ::realpath(path, nullptr);
-  if (!real) return false;
+  if (!real) return failed(failure, ENOENT);
   target = real;
   std::free(real);
   return true;
@@ -142,36 +172,85 @@ std::string pathBeside(const std::string& path, const char* name) {
   return path.substr(0, slash + 1) + name;
 }
 
-bool writeNewFile(const std::string& path, const std::string& content) {
+bool writeNewFile(const std::string& path, const std::string& content, SystemFailure* failure) {
+  errno = 0;
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
+  if (fd < 0) return failed(failure, EIO);
   const char* at = content.data();
   std::size_t left = content.size();
   while (left > 0) {
     ssize_t written = ::write(fd, at, left);
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) {
+      // A write that wrote nothing without an error is a full disk's.
+      const int code = written < 0 && errno != 0 ? errno : ENOSPC;
       ::close(fd);
-      return false;
+      return failedWith(failure, code);
     }
     at += written;
     left -= static_cast<std::size_t>(written);
   }
-  return ::close(fd) == 0;
+  errno = 0;
+  return ::close(fd) == 0 || failed(failure, EIO);
 }
 
-bool copyPermissions(const std::string& source, const std::string& target) {
+bool copyPermissions(const std::string& source, const std::string& target, SystemFailure* failure) {
   struct stat info;
-  if (::stat(source.c_str(), &info) != 0) return false;
-  return ::chmod(target.c_str(), info.st_mode & 07777) == 0;
+  errno = 0;
+  if (::stat(source.c_str(), &info) != 0) return failed(failure, EIO);
+  return ::chmod(target.c_str(), info.st_mode & 07777) == 0 || failed(failure, EIO);
 }
 
-bool replaceFile(const std::string& source, const std::string& target) {
-  return std::rename(source.c_str(), target.c_str()) == 0;
+bool replaceFile(const std::string& source, const std::string& target, SystemFailure* failure) {
+  errno = 0;
+  return std::rename(source.c_str(), target.c_str()) == 0 || failed(failure, EIO);
 }
 
-bool removeFile(const std::string& path) {
-  return ::unlink(path.c_str()) == 0;
+bool removeFile(const std::string& path, SystemFailure* failure) {
+  errno = 0;
+  return ::unlink(path.c_str()) == 0 || failed(failure, EIO);
+}
+
+ConsoleFacts consoleFacts() {
+  // No console window here is the program's own: a terminal outlives it.
+  return ConsoleFacts();
+}
+
+void waitForEnter(int seconds) {
+  (void)seconds;
+}
+
+}  // namespace platform
+
+namespace platform {
+
+LockOutcome tryLockDirectory(const char* path, DirectoryLockHandle& lock) {
+  // The descriptor of the directory itself carries the lock: nothing is
+  // created in it, and every spelling of its path meets the same lock.
+  int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return LockUnavailable;
+  int result;
+  do {
+    result = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  if (result == 0) {
+    lock.held = true;
+    lock.handle = fd;
+    return LockAcquired;
+  }
+  // Some network file systems refuse flock altogether; that is no lock held
+  // by another run.
+  const bool busy = errno == EWOULDBLOCK || errno == EAGAIN;
+  ::close(fd);
+  return busy ? LockHeldByAnother : LockUnavailable;
+}
+
+void unlockDirectory(DirectoryLockHandle& lock) {
+  if (!lock.held) return;
+  // Closing the only descriptor of its open file releases the lock.
+  ::close(static_cast<int>(lock.handle));
+  lock.held = false;
+  lock.handle = 0;
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -351,3 +352,161 @@ TEST_F(PlatformFileTest, FileRoutinesTakePathsLongerThanAPathBuffer) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string reasonOf(FailureSource source, int code) {
+  return platform::failureReason(SystemFailure{source, code});
+}
+
+}  // namespace
+
+TEST(PlatformReasonTest, OneTableForTheRuntimesAndTheWin32Codes) {
+  struct {
+    FailureSource source;
+    int code;
+    const char* reason;
+  } const cases[] = {
+      {FailureRuntime, ENOENT, "No such file or directory"},
+      {FailureRuntime, EACCES, "Permission denied"},
+      {FailureRuntime, EISDIR, "Is a directory"},
+      {FailureRuntime, ENOTDIR, "Not a directory"},
+      {FailureRuntime, ENOSPC, "No space left on device"},
+      {FailureRuntime, EROFS, "Read-only file system"},
+      {FailureRuntime, EEXIST, "File exists"},
+      {FailureRuntime, EFBIG, ""},                      // no reason of the table: the code follows
+      {FailureWin32, 2, "No such file or directory"},   // ERROR_FILE_NOT_FOUND
+      {FailureWin32, 3, "No such file or directory"},   // ERROR_PATH_NOT_FOUND
+      {FailureWin32, 15, "No such file or directory"},  // ERROR_INVALID_DRIVE
+      {FailureWin32, 5, "Permission denied"},           // ERROR_ACCESS_DENIED
+      {FailureWin32, 32, "Permission denied"},          // ERROR_SHARING_VIOLATION
+      {FailureWin32, 33, "Permission denied"},          // ERROR_LOCK_VIOLATION
+      {FailureWin32, 267, "Not a directory"},           // ERROR_DIRECTORY
+      {FailureWin32, 112, "No space left on device"},   // ERROR_DISK_FULL
+      {FailureWin32, 39, "No space left on device"},    // ERROR_HANDLE_DISK_FULL
+      {FailureWin32, 19, "Read-only file system"},      // ERROR_WRITE_PROTECT
+      {FailureWin32, 80, "File exists"},                // ERROR_FILE_EXISTS
+      {FailureWin32, 183, "File exists"},               // ERROR_ALREADY_EXISTS
+      {FailureWin32, 206, ""},                          // ERROR_FILENAME_EXCED_RANGE
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.source << " " << c.code);
+    const std::string expected =
+        *c.reason != '\0' ? c.reason : "system error " + std::to_string(c.code);
+    EXPECT_EQ(expected, reasonOf(c.source, c.code));
+  }
+  // A code means what its source says: Win32's 17 is no runtime's EEXIST.
+  EXPECT_EQ("system error 17", reasonOf(FailureWin32, 17));
+  EXPECT_EQ("", reasonOf(FailureNone, 0));
+  EXPECT_EQ("", reasonOf(FailureNone, ENOENT));
+}
+
+TEST(PlatformReasonTest, TheRuntimesRecordOfItsLastFailure) {
+  platform::clearRuntimeFailure();
+  EXPECT_FALSE(platform::runtimeFailure().known());
+  std::ifstream missing("varnok-no-such-file-here");
+  ASSERT_FALSE(missing.is_open());
+  EXPECT_EQ("No such file or directory", platform::failureReason(platform::runtimeFailure()));
+}
+
+TEST_F(PlatformFileTest, FailuresTellTheSystemsReason) {
+  struct Case {
+    const char* what;
+    std::function<bool(SystemFailure*)> call;
+    const char* reason;
+  };
+  const std::string missingParent = native("missing/new");
+  const Case cases[] = {
+      {"open a missing file",
+       [&](SystemFailure* f) {
+         std::ifstream s;
+         return platform::openTextInput(s, "missing", f);
+       },
+       "No such file or directory"},
+      {"open a directory",
+       [&](SystemFailure* f) {
+         std::ifstream s;
+         return platform::openTextInput(s, "dir", f);
+       },
+       "Is a directory"},
+      {"write a file in a missing directory",
+       [&](SystemFailure* f) {
+         std::ofstream s;
+         return platform::openTextOutput(s, missingParent.c_str(), f);
+       },
+       "No such file or directory"},
+      {"make an existing directory",
+       [&](SystemFailure* f) { return platform::makeDirectory("dir", f) == 0; }, "File exists"},
+      {"make a directory over a file",
+       [&](SystemFailure* f) { return platform::makeDirectory("file.txt", f) == 0; },
+       "File exists"},
+      {"make a directory in a missing one",
+       [&](SystemFailure* f) { return platform::makeDirectory(missingParent.c_str(), f) == 0; },
+       "No such file or directory"},
+      {"a new file where one exists",
+       [&](SystemFailure* f) { return platform::writeNewFile("file.txt", "x", f); }, "File exists"},
+      {"a new file in a missing directory",
+       [&](SystemFailure* f) { return platform::writeNewFile(missingParent, "x", f); },
+       "No such file or directory"},
+      {"rename a missing file",
+       [&](SystemFailure* f) { return platform::replaceFile("missing", "file.txt", f); },
+       "No such file or directory"},
+      {"remove a missing file",
+       [&](SystemFailure* f) { return platform::removeFile("missing", f); },
+       "No such file or directory"},
+      {"permissions of a missing file",
+       [&](SystemFailure* f) { return platform::copyPermissions("missing", "file.txt", f); },
+       "No such file or directory"},
+      {"write to a directory", [&](SystemFailure* f) { return platform::isWritableFile("dir", f); },
+       "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SystemFailure failure;
+    EXPECT_FALSE(c.call(&failure));
+    EXPECT_EQ(c.reason, platform::failureReason(failure));
+    // Without a place for the reason the call fails all the same.
+    EXPECT_FALSE(c.call(nullptr));
+  }
+  // A call that succeeds leaves the failure as it was.
+  SystemFailure failure{FailureRuntime, EACCES};
+  std::ifstream stream;
+  EXPECT_TRUE(platform::openTextInput(stream, "file.txt", &failure));
+  EXPECT_TRUE(platform::makeDirectory("new", &failure) == 0);
+  EXPECT_EQ("Permission denied", platform::failureReason(failure));
+  EXPECT_EQ("content\n", readFile("file.txt"));
+}
+
+TEST(PlatformConsoleTest, OnlyAConsoleOfItsOwnWithAVisibleWindowWaits) {
+  struct {
+    int processes;
+    bool input, output, visible;
+    bool waits;
+  } const cases[] = {
+      {1, true, true, true, true},      // double-clicked: the window is the program's alone
+      {2, true, true, true, false},     // started from cmd or PowerShell, which share it
+      {3, true, true, true, false},     // from a script that a console runs
+      {0, false, false, false, false},  // no console at all
+      {1, false, true, true, false},    // standard input from a file or NUL
+      {1, true, false, true, false},    // standard output redirected
+      {1, false, false, true, false},   // both redirected
+      {1, true, true, false, false},    // the task scheduler: a console without a visible window
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.processes << c.input << c.output << c.visible);
+    platform::ConsoleFacts facts;
+    facts.consoleProcesses = c.processes;
+    facts.inputIsConsole = c.input;
+    facts.outputIsConsole = c.output;
+    facts.windowVisible = c.visible;
+    EXPECT_EQ(c.waits, platform::startedByDoubleClick(facts));
+  }
+}
+
+TEST(PlatformConsoleTest, ATestRunWithItsOutputCapturedNeverWaits) {
+  // Test runners capture standard output, as a script does.
+  EXPECT_FALSE(platform::startedByDoubleClick(platform::consoleFacts()));
+  std::ostringstream err;
+  platform::holdOwnConsoleWindow(err);
+  EXPECT_EQ("", err.str());
+}

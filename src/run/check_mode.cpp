@@ -18,12 +18,12 @@ std::string CheckingOutput::readText(const char* path, bool mustExist) {
 OutputJudgement CheckingOutput::writeIfChanged(const char* path, const std::string& content) {
   const bool exists = pendingText(path) != nullptr || platform::pathFileExists(path);
   OutputJudgement judgement{readText(path, false), false};
-  ++counts_.files;
   if (judgement.old == content) {
-    ++counts_.kept;
-    if (!quiet_) out_ << " + " << path << " maradt\r\n";
+    keep(path);
     return judgement;
   }
+  foreseeWriteFailure(path);
+  ++counts_.files;
   ++counts_.changed;
   judgement.changed = true;
   // An empty content written leaves an empty file, which reads back as empty.
@@ -35,12 +35,30 @@ OutputJudgement CheckingOutput::writeIfChanged(const char* path, const std::stri
 
 void CheckingOutput::removeLeftover(const char*) {}
 
-bool CheckingOutput::makeDirectory(const char* path) {
-  if (platform::pathFileExists(path)) return false;
-  PathBuffer parent;
-  copyIntoPathBuffer(parent, path);
-  platform::pathRemoveFileSpec(parent);
-  return parent.empty() || platform::pathIsDirectory(parent.c_str());
+namespace {
+
+// The directory that holds `path`, "." for a path without one.
+std::string directoryOf(const char* path) {
+  PathBuffer directory;
+  copyIntoPathBuffer(directory, path);
+  platform::pathRemoveFileSpec(directory);
+  return directory.empty() ? std::string(".") : directory.str();
+}
+
+}  // namespace
+
+bool CheckingOutput::makeDirectory(const char* path, SystemFailure* failure) {
+  if (platform::pathFileExists(path) || !platform::mayAddEntries(directoryOf(path), failure)) {
+    return false;
+  }
+  madeDirectories_.insert(path);
+  return true;
+}
+
+void CheckingOutput::foreseeWriteFailure(const char* path) const {
+  const bool directoryWillExist = madeDirectories_.count(directoryOf(path)) != 0;
+  SystemFailure failure;
+  if (replacementWouldFail(path, directoryWillExist, &failure)) raiseNotWritable(path, failure);
 }
 
 void CheckingOutput::printDiff(const char* path, bool existed, const std::string& content) {

@@ -4,6 +4,7 @@
 
 #include <iosfwd>
 #include <map>
+#include <set>
 #include <string>
 
 #include "output_files.h"
@@ -12,8 +13,7 @@ class CheckingOutput : public OutputFiles {
  public:
   // Prints the judgement lines on `out`, after a changed file's line under
   // `diff` its unified diff; under `quiet` only the lines of changed files.
-  CheckingOutput(std::ostream& out, bool diff, bool quiet)
-      : out_(out), diff_(diff), quiet_(quiet) {}
+  CheckingOutput(std::ostream& out, bool diff, bool quiet) : OutputFiles(out, quiet), diff_(diff) {}
 
   // What an earlier write of this run would have left at `path`, else the
   // file on disk.
@@ -31,7 +31,7 @@ class CheckingOutput : public OutputFiles {
   void removeLeftover(const char* path) override;
   // True when the directory could be made: its parent is a directory and
   // nothing stands at its name. Makes nothing.
-  bool makeDirectory(const char* path) override;
+  bool makeDirectory(const char* path, SystemFailure* failure = nullptr) override;
 
  private:
   const std::string* pendingText(const char* path) const;
@@ -42,14 +42,17 @@ class CheckingOutput : public OutputFiles {
   // The bytes at `path` as this run sees them: those an earlier write of this
   // run would have left, else those on disk.
   std::string bytesBefore(const char* path);
+  // Raises what writing `path` would raise in a run ("nem irhato "), where
+  // that can be told beforehand.
+  void foreseeWriteFailure(const char* path) const;
 
-  std::ostream& out_;
   const bool diff_;
-  const bool quiet_;
   // Per path written so far, the text that reading it back would give after
   // the write.
   std::map<std::string, std::string> pendingFiles_;
   // Under `diff`, per path written so far, the bytes that the write would
   // leave on disk.
   std::map<std::string, std::string> pendingBytes_;
+  // The directories a run would have made by now.
+  std::set<std::string> madeDirectories_;
 };

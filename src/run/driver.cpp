@@ -8,7 +8,9 @@
 
 #include "generator.h"
 #include "platform/platform.h"
+#include "program_error.h"
 #include "run/check_mode.h"
+#include "run/console_streams.h"
 #include "run/findings.h"
 #include "text/string_utils.h"
 #include "text/writing_output.h"
@@ -16,9 +18,11 @@
 namespace {
 
 struct RunMode {
-  bool check = false;  // judge every output file, write nothing (-check, -diff)
-  bool diff = false;   // and show what would change (-diff)
-  bool quiet = false;  // only the lines that tell of a change or a problem (-quiet)
+  bool check = false;   // judge every output file, write nothing (-check, -diff)
+  bool diff = false;    // and show what would change (-diff)
+  bool quiet = false;   // only the lines that tell of a change or a problem (-quiet)
+  bool warn = false;    // a normal run prints the findings too (-warn)
+  bool strict = false;  // nothing is written where the run has findings (-strict)
 };
 
 struct Settings {
@@ -34,7 +38,7 @@ enum class Request { Run, ShowHelp, ShowVersion };
 
 const char kUsage[] =
     "Hasznalat: varnok [-cfg LISTA] [-htp LISTA] [-output KONYVTAR] [-csp LISTA] "
-    "[-ignorefultxt] [-check | -diff] [-quiet]\r\n"
+    "[-ignorefultxt] [-check | -diff] [-warn | -strict] [-quiet]\r\n"
     "  -cfg LISTA        lapkonfiguraciok ';'-vel elvalasztva"
     " (alapertek: fulek.cfg;m.cfg;app.cfg;vak.cfg)\r\n"
     "  -htp LISTA        HTML sablonok ';'-vel elvalasztva"
@@ -45,6 +49,8 @@ const char kUsage[] =
     "  -ignorefultxt     hianyzo sablon es szovegfajl nem hiba (alapertek: ki)\r\n"
     "  -check            nem ir semmit, csak jelzi, mi valtozna (kilepesi kod 2, ha valami)\r\n"
     "  -diff             mint -check, es megmutatja a valtozasokat (diff -u)\r\n"
+    "  -warn             a rendes futas is kiirja a -check figyelmezteteseit\r\n"
+    "  -strict           ha volna figyelmeztetes, semmit sem ir (kilepesi kod 3)\r\n"
     "  -quiet            csak a valtozasok, figyelmeztetesek, hibak es egy osszegzo sor\r\n"
     "  -help, -h, -?     ez a sugo\r\n"
     "  -version          a program valtozata\r\n"
@@ -61,11 +67,18 @@ std::string commandLineText(int argc, const char* const* argv) {
 }
 
 // Shows the whole command line ahead of an argument error, so the user sees
-// what the shell passed.
+// what the shell passed, and points to the usage after it.
 [[noreturn]] void raiseArgumentError(std::ostream& err, const std::string& commandLine,
                                      const std::string& message) {
   err << commandLine << std::endl << std::endl;
-  throw std::logic_error(message);
+  throw ProgramError(message, "see varnok -help");
+}
+
+// "/?" and "/help", in any case: how help is asked for on Windows, taken on
+// every platform. Any other argument that begins with "/" stays no flag.
+bool isSlashHelp(std::string argument) {
+  toLowerCase(argument);
+  return argument == "/?" || argument == "/help";
 }
 
 // Reads the flags into `settings`. Stops at help or version, leaving the rest
@@ -75,6 +88,7 @@ Request readArguments(int argc, const char* const* argv, Settings& settings, std
   for (int i = 1; i < argc; ++i) {
     std::string argument = argv[i];
     if (!argument.empty() && argument[0] == '[') continue;
+    if (isSlashHelp(argument)) return Request::ShowHelp;
     if (argument.find_first_not_of('-') == 0) {
       raiseArgumentError(err, commandLine, "rossz parameter: " + argument);
     }
@@ -98,6 +112,10 @@ Request readArguments(int argc, const char* const* argv, Settings& settings, std
       settings.mode.check = settings.mode.diff = true;
     } else if (name == "quiet") {
       settings.mode.quiet = true;
+    } else if (name == "warn") {
+      settings.mode.warn = true;
+    } else if (name == "strict") {
+      settings.mode.strict = settings.mode.warn = true;
     } else if (name == "help" || name == "h" || name == "?") {
       return Request::ShowHelp;
     } else if (name == "version") {
@@ -109,46 +127,118 @@ Request readArguments(int argc, const char* const* argv, Settings& settings, std
   return Request::Run;
 }
 
-// Runs every variant and returns the exit status of a complete run: 0, or
-// under check 2 when some output file would change.
-int runVariants(const Settings& settings, std::ostream& out, std::ostream& err) {
+// The variants of a run: the configuration, template and patch lists split at
+// ";", item k of each making variant k.
+struct Variants {
   TextList configs, templates, patches;
-  splitString(configs, settings.configList, ";", true);
-  splitString(templates, settings.templateList, ";", true);
-  splitString(patches, settings.patchList, ";", true);
+};
+
+// Splits the lists and checks that they pair up. Raises
+// "parameter megadasi hiba" when a list or the output directory is empty or
+// the counts differ.
+Variants checkedVariants(const Settings& settings) {
+  Variants variants;
+  splitString(variants.configs, settings.configList, ";", true);
+  splitString(variants.templates, settings.templateList, ";", true);
+  splitString(variants.patches, settings.patchList, ";", true);
+  const std::size_t count = variants.configs.size();
   if (settings.configList.empty() || settings.templateList.empty() || settings.outputDir.empty() ||
-      templates.size() != configs.size() || patches.size() != configs.size()) {
+      variants.templates.size() != count || variants.patches.size() != count) {
     throw std::logic_error("parameter megadasi hiba");
   }
+  return variants;
+}
 
-  const RunMode& mode = settings.mode;
-  std::unique_ptr<OutputFiles> output;
-  if (mode.check) {
-    output = std::make_unique<CheckingOutput>(out, mode.diff, mode.quiet);
-  } else {
-    output = std::make_unique<WritingOutput>(out, mode.quiet);
-  }
-  std::unique_ptr<VariantNotes> findings;
-  if (mode.check) findings = std::make_unique<FindingsReport>(err, *output);
-  const Generator generator(out, err, output.get(), findings.get(), mode.quiet);
+// Makes the pages of every variant and completes its stylesheet, in list
+// order.
+void runEveryVariant(const Generator& generator, const Settings& settings,
+                     const Variants& variants) {
   const char* outputDir = settings.outputDir.c_str();
-  for (std::size_t k = 0; k < configs.size(); ++k) {
-    generator.generateVariant(configs[k].c_str(), templates[k].c_str(), outputDir,
+  for (std::size_t k = 0; k < variants.configs.size(); ++k) {
+    generator.generateVariant(variants.configs[k].c_str(), variants.templates[k].c_str(), outputDir,
                               settings.ignoreMissing);
     // The stylesheet lies directly in the output directory, whatever directory
     // the patch comes from.
+    const char* patch = variants.patches[k].c_str();
     PathBuffer stylesheet;
     copyIntoPathBuffer(stylesheet, outputDir);
-    platform::pathAppend(stylesheet, platform::pathFindFileName(patches[k].c_str()));
+    platform::pathAppend(stylesheet, platform::pathFindFileName(patch));
     platform::pathRenameExtension(stylesheet, ".css");
-    generator.completeStylesheet(patches[k].c_str(), stylesheet.c_str());
+    generator.completeStylesheet(patch, stylesheet.c_str());
   }
-  const OutputCounts& counts = output->counts();
-  if (settings.mode.quiet) {
-    out << counts.files << " fajl: " << counts.changed
-        << (settings.mode.check ? " valtozna, " : " irva, ") << counts.kept << " maradt\r\n";
+}
+
+// The output a pass of `mode` works through: a checking one under -check and
+// -diff, a writing one otherwise.
+std::unique_ptr<OutputFiles> outputFor(const RunMode& mode, std::ostream& out) {
+  if (mode.check) return std::make_unique<CheckingOutput>(out, mode.diff, mode.quiet);
+  return std::make_unique<WritingOutput>(out, mode.quiet);
+}
+
+// One pass over every variant through `output`, printing on `out` and `err`,
+// with the findings when -check or -warn asks for them. Returns the number of
+// counted findings printed.
+int32_t runPass(const Settings& settings, const Variants& variants, OutputFiles& output,
+                std::ostream& out, std::ostream& err) {
+  const RunMode& mode = settings.mode;
+  std::unique_ptr<FindingsReport> findings;
+  if (mode.check || mode.warn) findings = std::make_unique<FindingsReport>(err, output);
+  const Generator generator(out, err, &output, findings.get(), mode.quiet);
+  runEveryVariant(generator, settings, variants);
+  return findings ? findings->counted() : 0;
+}
+
+// The exit status of a complete run: 0, under check 2 when some output file
+// would change. A quiet run that changed nothing and had nothing to say says
+// nothing, so that a scheduled run mails only when something happened;
+// otherwise it ends with the summary.
+int finishRun(const Settings& settings, const OutputCounts& counts, MarkedConsole& console) {
+  if (settings.mode.quiet && (counts.changed > 0 || console.printed())) {
+    console.out() << counts.files << " fajl: " << counts.changed
+                  << (settings.mode.check ? " valtozna, " : " irva, ") << counts.kept
+                  << " maradt\r\n";
   }
   return settings.mode.check && counts.changed > 0 ? 2 : 0;
+}
+
+// Under -strict the whole run is judged first as -check judges it, printing
+// nothing. With counted findings it prints what -check would have printed and
+// their count, and returns 3, having written nothing; an error while judging
+// prints what came before it and ends the run. Without them the run goes on as
+// it was asked for, under the lock the judging took.
+int runStrictly(const Settings& settings, const Variants& variants, MarkedConsole& console) {
+  Settings judging = settings;
+  judging.mode.check = true;
+  ConsoleRecording recording;
+  const std::unique_ptr<OutputFiles> judge = outputFor(judging.mode, recording.out());
+  judge->lockOutputDirectory(settings.outputDir.c_str(), console.err());
+  int32_t findings = 0;
+  try {
+    findings = runPass(judging, variants, *judge, recording.out(), recording.err());
+  } catch (...) {
+    recording.replay(console.out(), console.err());
+    throw;
+  }
+  if (findings > 0) {
+    recording.replay(console.out(), console.err());
+    console.err() << "varnok: " << findings << " figyelmeztetes, semmi sem irodott\r\n";
+    return 3;
+  }
+  const std::unique_ptr<OutputFiles> output = outputFor(settings.mode, console.out());
+  runPass(settings, variants, *output, console.out(), console.err());
+  return finishRun(settings, output->counts(), console);
+}
+
+// Runs every variant and returns the exit status of a complete run (finishRun,
+// runStrictly).
+int runVariants(const Settings& settings, std::ostream& out, std::ostream& err) {
+  const Variants variants = checkedVariants(settings);
+  MarkedConsole console(out, err);
+  if (settings.mode.strict) return runStrictly(settings, variants, console);
+  const std::unique_ptr<OutputFiles> output = outputFor(settings.mode, console.out());
+  output->lockOutputDirectory(settings.outputDir.c_str(), console.err());
+  runPass(settings, variants, *output, console.out(), console.err());
+  return finishRun(settings, output->counts(), console);
 }
 
 }  // namespace
@@ -166,6 +256,9 @@ int runVarnok(int argc, const char* const* argv, std::ostream& out, std::ostream
       case Request::Run:
         return runVariants(settings, out, err);
     }
+  } catch (const ProgramError& error) {
+    err << "varnok: " << error.what() << "\r\n";
+    for (const std::string& note : error.notes()) err << "varnok: note: " << note << "\r\n";
   } catch (const std::exception& error) {
     err << "varnok: " << error.what() << "\r\n";
   }

@@ -8,5 +8,6 @@
 // result lines to `out` and diagnostics to `err`. Returns the exit status: 0
 // when every variant was made (or help or the version was shown), 2 when under
 // -check or -diff some output file would change, 1 when an error was reported
-// as "varnok: " + message + "\r\n" on `err`.
+// as "varnok: " + message + "\r\n" on `err`, followed by the error's notes,
+// each as "varnok: note: " + note + "\r\n".
 int runVarnok(int argc, const char* const* argv, std::ostream& out, std::ostream& err);

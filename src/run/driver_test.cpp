@@ -28,8 +28,37 @@ using Driver = TempDirTest;
 TEST_F(Driver, ArgumentErrorsEchoTheCommandLine) {
   DriverRun bad = runDriver({"gen", "-x"});
   EXPECT_EQ(1, bad.status);
-  EXPECT_EQ("gen -x\n\nvarnok: rossz flag: x\r\n", bad.err);
+  EXPECT_EQ("gen -x\n\nvarnok: rossz flag: x\r\nvarnok: note: see varnok -help\r\n", bad.err);
   EXPECT_EQ("", bad.out);
+  DriverRun slash = runDriver({"gen", "/x"});
+  EXPECT_EQ(1, slash.status);
+  EXPECT_EQ("gen /x\n\nvarnok: rossz parameter: /x\r\nvarnok: note: see varnok -help\r\n",
+            slash.err);
+}
+
+TEST_F(Driver, SlashHelpIsHelpWhereItStands) {
+  const DriverRun help = runDriver({"gen", "-help"});
+  ASSERT_EQ(0, help.status);
+  struct {
+    std::initializer_list<const char*> args;
+    bool help;
+  } const cases[] = {
+      {{"gen", "/?"}, true},          {{"gen", "/help"}, true},
+      {{"gen", "/HELP", "-x"}, true}, {{"gen", "-cfg", "a;b", "/hElP"}, true},
+      {{"gen", "-x", "/?"}, false},    // an error before it wins
+      {{"gen", "-cfg", "/?"}, false},  // a value stays a value
+      {{"gen", "/h"}, false},         {{"gen", "//?"}, false},
+      {{"gen", "/?x"}, false},        {{"gen", "-/?"}, false},
+  };
+  for (const auto& c : cases) {
+    const DriverRun run = runDriver(c.args);
+    SCOPED_TRACE(*(c.args.begin() + 1));
+    EXPECT_EQ(c.help ? 0 : 1, run.status);
+    EXPECT_EQ(c.help, run.out == help.out);
+    if (c.help) {
+      EXPECT_EQ("", run.err);
+    }
+  }
 }
 
 TEST_F(Driver, LastValueOfASettingWins) {
@@ -49,5 +78,10 @@ TEST_F(Driver, ErrorsEndTheRunWithStatusOne) {
   makeDir("www");
   DriverRun missing = runDriver({"gen", "-cfg", "a.cfg", "-htp", "a.htp", "-csp", "nincs.csp"});
   EXPECT_EQ(1, missing.status);
-  EXPECT_EQ("varnok: nyitasi hiba: nincs.csp\r\n", missing.err);
+  EXPECT_EQ("varnok: nyitasi hiba: nincs.csp\r\nvarnok: note: No such file or directory\r\n",
+            missing.err);
+  // An error without a note is the line alone.
+  DriverRun unpaired = runDriver({"gen", "-cfg", "a.cfg;b.cfg"});
+  EXPECT_EQ(1, unpaired.status);
+  EXPECT_EQ("varnok: parameter megadasi hiba\r\n", unpaired.err);
 }

@@ -176,7 +176,9 @@ int32_t unconvertedConfigLine(const std::string& configText) {
 
 }  // namespace
 
-void FindingsReport::warn(const std::string& file, int32_t line, const std::string& sentence) {
+void FindingsReport::warn(const std::string& file, int32_t line, const std::string& sentence,
+                          bool advice) {
+  if (!advice) ++counted_;
   err_ << "varnok: warning: " << file;
   if (line > 0) err_ << "(" << Generator::numberText(line) << ")";
   err_ << ": " << sentence << "\r\n";
@@ -325,7 +327,8 @@ void FindingsReport::stylesheetCompleted(const char* patchPath, const char* styl
     if (!appended[i]) continue;
     warn(patchPath, lineOf(patch, starts[i]),
          "the required block of '" + selectorOf(blocks[i]) + "' would be appended to " +
-             stylesheetPath);
+             stylesheetPath,
+         true);
   }
   for (std::size_t i = 0; i < blocks.size(); ++i) {
     const std::size_t open = findUnclosedComment(blocks[i]);

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "tables.h"
 #include "output_files.h"
+#include "tables.h"
 #include "variant_notes.h"
 
 // Collects the notes of each variant and prints its findings on `err` when it
@@ -24,6 +24,10 @@
 class FindingsReport : public VariantNotes {
  public:
   FindingsReport(std::ostream& err, OutputFiles& output) : err_(err), output_(output) {}
+
+  // The findings printed so far that count against a -strict run: all but
+  // the advice that a required block would be appended.
+  int32_t counted() const { return counted_; }
 
   void variantBegins() override;
   void setLine(const std::string& code, const std::string& name, int32_t line) override;
@@ -55,11 +59,13 @@ class FindingsReport : public VariantNotes {
   };
 
   // One finding: "varnok: warning: " + file, "(" + line + ")" when there is
-  // one, ": " and the sentence.
-  void warn(const std::string& file, int32_t line, const std::string& sentence);
+  // one, ": " and the sentence. Counted unless it is `advice`.
+  void warn(const std::string& file, int32_t line, const std::string& sentence,
+            bool advice = false);
 
   std::ostream& err_;
   OutputFiles& output_;
+  int32_t counted_ = 0;
   // Of the current variant:
   std::vector<SetLine> setLines_;               // in file order, the first of each name
   std::map<std::string, NameSet> switchedOff_;  // code -> names of its "-" lines

@@ -1,10 +1,16 @@
 #include <iostream>
 
+#include "platform/platform.h"
 #include "run/driver.h"
 
 int main(int argc, char** argv) {
   // Warnings on standard error must appear in order with standard output.
   std::cerr.tie(&std::cout);
   std::cerr.setf(std::ios::unitbuf);
-  return runVarnok(argc, argv, std::cout, std::cerr);
+  const int status = runVarnok(argc, argv, std::cout, std::cerr);
+  // The run is over, its output directory free again and its status fixed: a
+  // window opened for this process alone would now close before its last
+  // lines could be read.
+  platform::holdOwnConsoleWindow(std::cerr);
+  return status;
 }

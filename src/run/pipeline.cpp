@@ -1,9 +1,10 @@
 #include <ostream>
-#include <stdexcept>
 #include <string>
 
 #include "generator.h"
 #include "platform/platform.h"
+#include "program_error.h"
+#include "run/findings.h"
 #include "template/classification.h"
 #include "text/string_utils.h"
 #include "text/text_files.h"
@@ -14,7 +15,8 @@ void Generator::generateVariant(const char* configPath, const char* templatePath
   LanguageTables tables;
   TemplateTexts templates;
   TemplateIndexes indexes;
-  readConfiguration(tables, templates, configPath, templatePath, ignoreMissing, &indexes);
+  EntrySources sources;
+  readConfiguration(tables, templates, configPath, templatePath, ignoreMissing, &indexes, &sources);
   addDiscoveredPlaceholders(tables, templates, &indexes);
   indexes.clear();
 
@@ -22,7 +24,7 @@ void Generator::generateVariant(const char* configPath, const char* templatePath
   copyIntoPathBuffer(templateDir, templatePath);
   platform::pathRemoveFileSpec(templateDir);
   if (templateDir.empty()) copyIntoPathBuffer(templateDir, ".");
-  loadTextFilePlaceholders(tables, templateDir.c_str(), ignoreMissing);
+  loadTextFilePlaceholders(tables, templateDir.c_str(), ignoreMissing, &sources);
 
   // A configuration without a content line has no file name and no page: the
   // variant is left out, and said so, since its pages were surely meant.
@@ -53,9 +55,19 @@ void Generator::writePages(const LanguageTables& tables, const char* outputDir,
     expandTemplate(table, page, path.c_str());
     // Only the language's own directory is made; the output directory must
     // be there already.
+    SystemFailure failure;
     if (!code.empty() && !platform::pathIsDirectory(directory.c_str()) &&
-        !output_.makeDirectory(directory.c_str())) {
-      throw std::logic_error(std::string("dir. letrehozas hiba: ") + directory.c_str());
+        !output_.makeDirectory(directory.c_str(), &failure)) {
+      throw ProgramError(std::string("dir. letrehozas hiba: ") + directory.c_str(),
+                         platform::failureReason(failure));
+    }
+    // A page emptied by a renamed or empty template would take the site's
+    // text offline: a file that holds text stays.
+    if (isBlank(page) && !isBlank(readTextFile(path.c_str(), false))) {
+      output_.keep(path.c_str());
+      err_ << "varnok: warning: " << path.c_str()
+           << ": the page would be empty; the old page stays\r\n";
+      continue;
     }
     const OutputJudgement judgement = writeIfChanged(path.c_str(), page);
     notes_.pageJudged(path.str(), judgement.old, page);

@@ -6,6 +6,7 @@
 
 #include "generator.h"
 #include "text/string_utils.h"
+#include "text/text_files.h"
 
 namespace {
 
@@ -51,8 +52,19 @@ bool hasRule(const std::string& stylesheet, const std::string& selector) {
   return false;
 }
 
+// `block` as the stylesheet that holds it reads back: every line trimmed as
+// reading trims it. A patch line keeps what one trim leaves, such as a carriage
+// return before a trailing blank, which the next reading trims away; the block
+// is then found again in the stylesheet it was appended to.
+std::string blockAsReadBack(const std::string& block) {
+  std::string text = normalisedText(block);
+  // The block ends in its "}"; the line feed after it is not part of it.
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
 bool isMissing(const std::string& block, const std::string& stylesheet) {
-  if (stylesheet.find(block) != std::string::npos) return false;
+  if (stylesheet.find(blockAsReadBack(block)) != std::string::npos) return false;
   std::string selector = selectorOf(block);
   return !selector.empty() && !hasRule(stylesheet, selector);
 }
@@ -74,6 +86,8 @@ void Generator::completeStylesheet(const char* patchPath, const char* stylesheet
   if (!quiet()) out_ << "Feldolgozas:" << patchPath << "\n";
   const TextList blocks = requiredBlocks(patch);
   if (blocks.empty()) {
+    // A quiet run names the patch that the complaint is about.
+    if (quiet()) out_ << "Feldolgozas:" << patchPath << "\n";
     out_ << " - rossz input file!\r\n";
     return;
   }

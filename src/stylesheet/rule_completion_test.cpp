@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "generator.h"
 #include "test_helpers.h"
+#include "text/text_files.h"
 
 namespace {
 
@@ -96,4 +98,32 @@ TEST_F(RuleCompletion, StylesheetThatCannotBeRead) {
             errorOf([&] { generator.completeStylesheet("s.csp", "www/s.css"); }));
   EXPECT_EQ("nyitasi hiba: nincs.csp",
             errorOf([&] { generator.completeStylesheet("nincs.csp", "www/s.css"); }));
+}
+
+TEST_F(RuleCompletion, ASecondRunFindsBlocksWhoseLinesReadBackShorter) {
+  // Lines that one trim leaves ending in a carriage return or a tab: the
+  // patch holds them so, and so does the stylesheet they are appended to,
+  // until it is read back, which trims them once more.
+  for (const char* patch : {"/* KELL: a */\n.menu a\r \n{\ncolor: red;\n}\n",
+                            "/* KELL: a */\n.menu a\t \n{\ncolor: red;\n}\n",
+                            "/* KELL: a */ \r \n.menu a\n{\ncolor: red;\r\t \n}\n",
+                            "/* KELL: a */\n.menu a\r \t \n{\n}\n/* KELL: b */\n.b\r \n{\n}\n"}) {
+    writeFile("s.csp", patch);
+    makeDir("www");
+    std::remove("www/s.css");
+    generator.completeStylesheet("s.csp", "www/s.css");
+    // Appended as the patch reads: each line trimmed once.
+    const std::string blocks = normalisedText(patch);
+    std::string expected = "\n\n";
+    for (std::size_t at = 0, end; (end = blocks.find("}\n", at)) != std::string::npos;
+         at = end + 2) {
+      expected += blocks.substr(at, end + 1 - at) + "\n\n";
+    }
+    EXPECT_EQ(expected, readText("www/s.css")) << patch;
+    const std::string first = readFile("www/s.css");
+    out.str("");
+    generator.completeStylesheet("s.csp", "www/s.css");
+    EXPECT_EQ("Feldolgozas:s.csp\n + www/s.css maradt\r\n", out.str()) << patch;
+    EXPECT_EQ(first, readFile("www/s.css")) << patch;
+  }
 }

@@ -5,6 +5,7 @@
 #include "generator.h"
 #include "platform/platform.h"
 #include "test_helpers.h"
+#include "text/string_utils.h"
 
 namespace {
 
@@ -16,8 +17,8 @@ std::string inTpl(const std::string& name) {
 class TextFilePlaceholders : public TempDirTest {
  protected:
   // Loads `tables` from the template directory "tpl".
-  void load(bool ignoreMissing = false) {
-    generator.loadTextFilePlaceholders(tables, "tpl", ignoreMissing);
+  void load(bool ignoreMissing = false, const EntrySources* sources = nullptr) {
+    generator.loadTextFilePlaceholders(tables, "tpl", ignoreMissing, sources);
   }
   const std::string& textOf(const std::string& code, const std::string& name) {
     return tables.at(code).at(name).text;
@@ -106,6 +107,67 @@ TEST_F(TextFilePlaceholders, OtherEntriesReadNoFile) {
   load();
   EXPECT_EQ(before, tables);
   EXPECT_EQ("", out.str() + err.str());
+}
+
+TEST_F(TextFilePlaceholders, AnErrorAboutAFileThatAPlusLineNamesNotesTheLine) {
+  const std::string htp = inTpl("p.htp");
+  EntrySources sources;
+  sources.configPath = "p.cfg";
+  sources.templatePath = htp;
+  sources.lines[""]["hir"] = {4, "+hir hir.txt"};
+  sources.lines[""]["nyitva"] = {5, "+nyitva Hetfo-pentek 9-17"};
+  sources.lines["eng"]["nyitva"] = {9, "+nyitva Mon-Fri 9-17"};
+  sources.lines[""]["info"] = {6, "+info"};
+  makeDir("tpl/ful.info.def.txt");
+  const std::string longName(300, 'x');
+  struct Case {
+    const char* code;
+    const char* name;
+    const char* text;
+    PlaceholderKind kind;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"", "hir", "hir.txt", KindMarker,
+       "nyitasi hiba: " + inTpl("hir.txt") +
+           " | No such file or directory | named by p.cfg(4): +hir hir.txt"},
+      // A name that the template does not use: the value is taken as a file
+      // name, which the note explains.
+      {"", "nyitva", "Hetfo-pentek 9-17", KindAbsent,
+       "nyitasi hiba: " + inTpl("Hetfo-pentek 9-17") +
+           " | No such file or directory | named by p.cfg(5): +nyitva Hetfo-pentek 9-17; " + htp +
+           " does not use $nyitva, so its value is read as a file name"},
+      {"eng", "nyitva", "Mon-Fri 9-17", KindAbsent,
+       "nyitasi hiba: " + inTpl("Mon-Fri 9-17") +
+           " | No such file or directory | named by p.cfg(9): +nyitva Mon-Fri 9-17; " +
+           inTpl("p.eng.htp") + " does not use $nyitva, so its value is read as a file name"},
+      // A file of the default name is named by no line.
+      {"", "info", "", KindMarker,
+       "nyitasi hiba: " + inTpl("ful.info.def.txt") + " | Is a directory"},
+      // Nor is an entry that no "+" line set.
+      {"", "other", "other.txt", KindMarker,
+       "nyitasi hiba: " + inTpl("other.txt") + " | No such file or directory"},
+      // Without the system's reason the line is the first note.
+      {"", "hir", longName.c_str(), KindMarker, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tables.clear();
+    add(c.code, c.name, c.text, c.kind);
+    std::string expected = c.error;
+    if (expected.empty()) {
+      PathBuffer tpl;
+      copyIntoPathBuffer(tpl, "tpl");
+      expected = errorOf([&] { platform::pathAppend(tpl, longName.c_str()); }) +
+                 " | named by p.cfg(4): +hir hir.txt";
+    }
+    EXPECT_EQ(expected, errorAndNotesOf([&] { load(false, &sources); }));
+  }
+  // Without the sources no line is known.
+  tables.clear();
+  add("", "hir", "hir.txt", KindMarker);
+  EXPECT_EQ("nyitasi hiba: " + inTpl("hir.txt") + " | No such file or directory",
+            errorAndNotesOf([&] { load(); }));
 }
 
 TEST_F(TextFilePlaceholders, ADirectoryInTheWayIsAnError) {

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "program_error.h"
+
 // How reading trims one line, without its line feed: CR, LF and tab removed
 // at both ends, then blanks at its end.
 std::string lineAsRead(std::string line);
@@ -19,7 +21,8 @@ std::string normalisedText(std::string bytes);
 // The normalised text of the file at `path` on disk (normalisedText of its
 // bytes). With `mustExist` false a missing path gives the empty text. Raises
 // "nyitasi hiba: " + path when the file cannot be opened (also a directory),
-// "olvasasi hiba: " + path when reading stops before the end.
+// "olvasasi hiba: " + path when reading stops before the end; each with the
+// system's reason as its note, where the system gave one.
 std::string readTextFromDisk(const char* path, bool mustExist);
 
 // The bytes of the file at `path` on disk, as they stand there: no line end is
@@ -30,8 +33,8 @@ std::string readBytesFromDisk(const char* path, bool mustExist);
 
 // Creates the directory `path`; only its last component is created. Returns 0
 // on success, otherwise the platform's error code when it is at most 32, and 33
-// for every larger code.
-int createDirectory(const char* path);
+// for every larger code; `failure`, when given, then tells the whole code.
+int createDirectory(const char* path, SystemFailure* failure = nullptr);
 
 // Writes `content` to a new temporary file, ".varnok-tmp" in the directory of
 // `path`, and renames it over `path`: the old file is replaced whole or stays
@@ -41,8 +44,22 @@ int createDirectory(const char* path);
 // name, left by a killed run, is replaced. Raises "nem irhato " + path when
 // `path` is a read-only file or a dangling link, when something other than a
 // regular file stands at the temporary name, and when the new file cannot be
-// made, written or renamed.
+// made, written or renamed; with the system's reason as the note where the
+// system refused.
 void replaceFileContent(const char* path, const std::string& content);
+
+// Raises the program's error "nem irhato " + `path`, with the system's
+// reason for `failure` as its note where there is one.
+[[noreturn]] void raiseNotWritable(const char* path, const SystemFailure& failure = {});
+
+// True when replaceFileContent(`path`, ...) would fail before it writes a
+// byte: for the reasons it names, or because the directory of the file is
+// missing or this process may not add files to it. With `directoryWillExist`
+// the directory counts as one that a run makes on its way there. A full disk
+// is not foreseen.
+// `failure`, when given, tells the system's reason where there is one.
+bool replacementWouldFail(const char* path, bool directoryWillExist,
+                          SystemFailure* failure = nullptr);
 
 // Removes a regular file at the temporary name in the directory of `path` (of
 // the file a link at `path` names): what a killed run left. Silent; what it

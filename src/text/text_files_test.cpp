@@ -110,6 +110,26 @@ TEST_F(TextFiles, WriteFailuresLeaveTheOldFile) {
   EXPECT_EQ("", out.str());
 }
 
+TEST_F(TextFiles, ErrorsNoteTheSystemsReason) {
+  makeDir("www");
+  writeFile("p.html", "old\n");
+  const std::string nowhere = std::string("nincs") + platform::pathSeparator() + "p.html";
+  EXPECT_EQ("nyitasi hiba: www | Is a directory",
+            errorAndNotesOf([&] { readTextFromDisk("www", false); }));
+  EXPECT_EQ("nyitasi hiba: nincs.txt | No such file or directory",
+            errorAndNotesOf([&] { readTextFromDisk("nincs.txt", true); }));
+  EXPECT_EQ("nem irhato " + nowhere + " | No such file or directory",
+            errorAndNotesOf([&] { replaceFileContent(nowhere.c_str(), "x\n"); }));
+  // Nothing failed in the system that could say why the name is taken.
+  makeDir(".varnok-tmp");
+  EXPECT_EQ("nem irhato p.html", errorAndNotesOf([&] { replaceFileContent("p.html", "x\n"); }));
+  EXPECT_EQ("old\n", readFile("p.html"));
+
+  SystemFailure failure;
+  EXPECT_NE(0, createDirectory("www", &failure));
+  EXPECT_EQ("File exists", platform::failureReason(failure));
+}
+
 TEST_F(TextFiles, ReplacementKeepsNoTemporaryFile) {
   writeFile("p.html", "old\n");
   generator.writeIfChanged("p.html", "new\n");
@@ -213,6 +233,8 @@ TEST_F(TextFiles, ReadOnlyFileStaysUntouched) {
   EXPECT_EQ("nem irhato p.html", errorOf([&] { generator.writeIfChanged("p.html", "new\n"); }));
   EXPECT_EQ("old\n", readFile("p.html"));
   EXPECT_FALSE(exists(".varnok-tmp"));
+  EXPECT_EQ("nem irhato p.html | Permission denied",
+            errorAndNotesOf([&] { generator.writeIfChanged("p.html", "new\n"); }));
   fs::permissions("p.html", fs::perms::owner_write, fs::perm_options::add);
 }
 

@@ -4,21 +4,35 @@
 #include <ostream>
 
 #include "generator.h"
+#include "text/directory_lock.h"
 #include "text/text_files.h"
+
+OutputFiles::OutputFiles(std::ostream& out, bool quiet) : out_(out), quiet_(quiet) {}
+
+OutputFiles::~OutputFiles() = default;
+
+void OutputFiles::lockOutputDirectory(const char* outputDir, std::ostream& err) {
+  lock_ = std::make_unique<DirectoryLock>(outputDir, err, quiet_);
+}
+
+void OutputFiles::keep(const char* path) {
+  ++counts_.files;
+  ++counts_.kept;
+  if (!quiet_) out_ << " + " << path << " maradt\r\n";
+}
 
 std::string WritingOutput::readText(const char* path, bool mustExist) {
   return readTextFromDisk(path, mustExist);
 }
 
 OutputJudgement WritingOutput::writeIfChanged(const char* path, const std::string& content) {
-  ++counts_.files;
   OutputJudgement judgement{readTextFromDisk(path, false), false};
   if (judgement.old == content) {
-    ++counts_.kept;
-    if (!quiet_) out_ << " + " << path << " maradt\r\n";
+    keep(path);
     return judgement;
   }
   replaceFileContent(path, content);
+  ++counts_.files;
   ++counts_.changed;
   judgement.changed = true;
   out_ << " + " << path << " OK\r\n";
@@ -29,8 +43,8 @@ void WritingOutput::removeLeftover(const char* path) {
   removeLeftoverTemporary(path);
 }
 
-bool WritingOutput::makeDirectory(const char* path) {
-  return createDirectory(path) == 0;
+bool WritingOutput::makeDirectory(const char* path, SystemFailure* failure) {
+  return createDirectory(path, failure) == 0;
 }
 
 namespace {

@@ -10,14 +10,10 @@ class WritingOutput : public OutputFiles {
  public:
   // Prints the written/unchanged lines on `out`; under `quiet` only the lines
   // of files written.
-  WritingOutput(std::ostream& out, bool quiet) : out_(out), quiet_(quiet) {}
+  WritingOutput(std::ostream& out, bool quiet) : OutputFiles(out, quiet) {}
 
   std::string readText(const char* path, bool mustExist) override;
   OutputJudgement writeIfChanged(const char* path, const std::string& content) override;
   void removeLeftover(const char* path) override;
-  bool makeDirectory(const char* path) override;
-
- private:
-  std::ostream& out_;
-  const bool quiet_;
+  bool makeDirectory(const char* path, SystemFailure* failure = nullptr) override;
 };

@@ -216,17 +216,20 @@ class Case:
             raise Skip("runs as another user only with the native binary")
         else:
             argv, executable = command + args, None
-        return subprocess.run(
-            argv,
-            executable=executable,
-            cwd=os.path.join(root, self.data.get("cwd", ".")),
-            stdin=subprocess.DEVNULL,
-            stdout=subprocess.PIPE,
-            # Both streams into one pipe show the order in which lines appear.
-            stderr=subprocess.STDOUT if merged else subprocess.PIPE,
-            timeout=120,
-            preexec_fn=start if limit is not None or user is not None else None,
-        )
+        # Standard input is a file of the case, or the null device.
+        stdin_path = os.path.join(root, self.data["stdin"]) if "stdin" in self.data else os.devnull
+        with open(stdin_path, "rb") as stdin:
+            return subprocess.run(
+                argv,
+                executable=executable,
+                cwd=os.path.join(root, self.data.get("cwd", ".")),
+                stdin=stdin,
+                stdout=subprocess.PIPE,
+                # Both streams into one pipe show the order in which lines appear.
+                stderr=subprocess.STDOUT if merged else subprocess.PIPE,
+                timeout=120,
+                preexec_fn=start if limit is not None or user is not None else None,
+            )
 
     def check_run(self, label, result, expect, platform):
         self.check(label + "exit status", expect.get("status", 0), result.returncode)

@@ -8,8 +8,12 @@ Usage: check_package.py deb --build-dir DIR --version V
 deb: the .deb's control fields; installed with dpkg into a scratch root, the
 program, its man page (found by man, rendered by groff without a warning) and
 the docs and example site in share/doc/varnok.
-zip: the Windows .zip's files, every text file with CR LF line ends; its
-varnok.exe runs the example site under the emulator (Wine).
+zip: the Windows .zip, unpacked into a scratch directory: exactly the files a
+Windows user needs (varnok.exe, README.txt, the guide and the man page as
+HTML, the example site's inputs); every text file with CR LF line ends and no
+other CR or LF; every link of its HTML pages, and every file that README.txt
+names, found in the zip; its varnok.exe runs the example site under the
+emulator (Wine).
 
 The package is built into a directory of its own, so the build tree keeps no
 trace. Exits 77 (CTest: skipped) when a tool is missing, unless CI=true, where
@@ -18,12 +22,15 @@ a missing tool is a failure.
 
 import argparse
 import glob
+import html.parser
 import os
+import re
 import shlex
 import shutil
 import subprocess
 import sys
 import tempfile
+import urllib.parse
 import zipfile
 
 SKIPPED = 77
@@ -35,14 +42,23 @@ SITE_OUTPUTS = [
     "app.html", "eng/app.html", "app.css",
     "vak.html", "eng/vak.html", "ger/vak.html", "vak.css",
 ]
-# Files that each package must hold.
+# Files that the .deb must hold.
 DEB_FILES = [
     "/usr/bin/varnok", "/usr/share/man/man1/varnok.1", "/usr/share/doc/varnok/README.md",
     "/usr/share/doc/varnok/docs/user-guide.md", "/usr/share/doc/varnok/examples/site/fulek.cfg",
 ]
-ZIP_FILES = [
-    "varnok.exe", "README.md", "docs/user-guide.md", "examples/site/fulek.cfg", "examples/site/www/.keep",
-]
+HERE = os.path.dirname(os.path.abspath(__file__))
+SITE = os.path.join(os.path.dirname(os.path.dirname(HERE)), "examples", "site")
+# The zip holds these besides the example site's inputs.
+ZIP_FILES = ["varnok.exe", "README.txt", "docs/user-guide.html", "docs/varnok.1.html"]
+# Link schemes that lead out of the zip on purpose.
+EXTERNAL_SCHEMES = {"http", "https", "mailto"}
+# A path that README.txt names: "\"-separated, ending in one of the zip's own
+# kinds of file. Absolute paths (C:\...) are the reader's own folders.
+README_PATH = re.compile(r"(?<![\w.:\\-])((?:\.\.\\|[\w.-]+\\)+[\w.-]+\.(?:html|txt|exe))\b")
+# The zip's name, and the version in the readme's title.
+README_ZIP_NAME = re.compile(r"varnok-[\w.]+-win64")
+README_VERSION = re.compile(r"\bvarnok (\d[\w.]*\w)")
 
 
 class Failure(Exception):
@@ -152,25 +168,145 @@ def check_deb(options, work):
         raise Failure("the installed varnok says %r" % version)
 
 
+def site_inputs():
+    """The example site's input files, relative to the site: those in the
+    repository, without what a run wrote into its output directory."""
+    names = [name for name in os.listdir(SITE) if os.path.isfile(os.path.join(SITE, name))]
+    return sorted(names) + ["www/.keep"]
+
+
+def check_zip_listing(names, top):
+    expected = sorted(ZIP_FILES + ["examples/site/" + name for name in site_inputs()])
+    files = sorted(name[len(top):] for name in names if not name.endswith("/"))
+    outside = [name for name in names if not name.startswith(top)]
+    if outside:
+        raise Failure("the zip holds %s outside %s" % (outside, top))
+    if files != expected:
+        extra = sorted(set(files) - set(expected))
+        missing = sorted(set(expected) - set(files))
+        raise Failure("the zip's files differ: extra %s, missing %s" % (extra, missing))
+
+
+def check_line_ends(name, data):
+    """CR LF after every line, no lone CR or LF, and a line end at the end."""
+    if not data.endswith(b"\r\n"):
+        raise Failure("%s does not end in CR LF" % name)
+    crlf = data.count(b"\r\n")
+    if data.count(b"\n") != crlf or data.count(b"\r") != crlf:
+        raise Failure("%s has line ends other than CR LF" % name)
+
+
+class LinkReader(html.parser.HTMLParser):
+    """The links (href, src) of a page, and the ids and names it defines."""
+
+    def __init__(self):
+        super().__init__(convert_charrefs=True)
+        self.links = []
+        self.anchors = set()
+
+    def handle_starttag(self, tag, attrs):
+        for name, value in attrs:
+            if value is None:
+                continue
+            if name in ("href", "src"):
+                self.links.append(value)
+            elif name == "id" or (tag == "a" and name == "name"):
+                self.anchors.add(value)
+
+    handle_startendtag = handle_starttag
+
+
+def check_links(root, files, extra_files):
+    """Every relative link of every HTML page leads to a file or directory of
+    the zip, and its fragment to an id of the page it names; every file that
+    README.txt names is in the zip (or, under www\, among what a run of the
+    example site writes, given in `extra_files`)."""
+    directories = {""}
+    for name in files:
+        parts = name.split("/")
+        for end in range(1, len(parts)):
+            directories.add("/".join(parts[:end]))
+    pages = {}
+    for name in files:
+        if name.endswith(".html"):
+            reader = LinkReader()
+            with open(os.path.join(root, name), encoding="utf-8") as f:
+                reader.feed(f.read())
+            reader.close()
+            pages[name] = reader
+    problems = []
+    for name, reader in sorted(pages.items()):
+        for link in reader.links:
+            parts = urllib.parse.urlsplit(link)
+            if parts.scheme or parts.netloc:
+                if parts.scheme not in EXTERNAL_SCHEMES:
+                    problems.append("%s links to %s" % (name, link))
+                continue
+            if parts.path.startswith("/"):
+                problems.append("%s links to the absolute path %s" % (name, link))
+                continue
+            target = name
+            if parts.path:
+                target = os.path.normpath(os.path.join(os.path.dirname(name), urllib.parse.unquote(parts.path)))
+                target = target.replace(os.sep, "/")
+                if target == ".":
+                    target = ""
+                if target not in files and target not in directories:
+                    problems.append("%s links to %s, which is not in the zip" % (name, link))
+                    continue
+            if parts.fragment:
+                if target not in pages:
+                    problems.append("%s links to %s, a fragment of a file that is no page" % (name, link))
+                elif urllib.parse.unquote(parts.fragment) not in pages[target].anchors:
+                    problems.append("%s links to %s, and %s has no such id" % (name, link, target))
+    with open(os.path.join(root, "README.txt"), encoding="latin-1") as f:
+        readme = f.read()
+    named = README_PATH.findall(readme)
+    if not named:
+        problems.append("README.txt names no file of the zip")
+    for path in named:
+        relative = path.replace("\\", "/")
+        # A path from ..\ is given from examples\site, where the console is.
+        if relative.startswith("../"):
+            relative = os.path.normpath(os.path.join("examples/site", relative)).replace(os.sep, "/")
+        in_site = "examples/site/" + relative
+        if relative not in files and in_site not in files and in_site not in extra_files:
+            problems.append("README.txt names %s, which is not in the zip" % path)
+    return problems
+
+
 def check_zip(options, work):
     package = build_package(options.build_dir, "ZIP", work)
     top = "varnok-%s-win64/" % options.version
+    if os.path.basename(package) != top[:-1] + ".zip":
+        raise Failure("cpack made %s, not %s.zip" % (os.path.basename(package), top[:-1]))
+    unpacked = os.path.join(work, "unpacked")
     with zipfile.ZipFile(package) as archive:
         names = archive.namelist()
-        for name in ZIP_FILES:
-            if top + name not in names:
-                raise Failure("the zip lacks %s%s (it holds %s)" % (top, name, names))
+        check_zip_listing(names, top)
         for name in names:
             if name.endswith("/") or name.endswith(".exe") or name.endswith(".keep"):
                 continue
-            data = archive.read(name)
-            if data.count(b"\n") != data.count(b"\r\n") or b"\n" not in data:
-                raise Failure("%s does not have CR LF line ends" % name)
-        archive.extractall(work)
-    site = os.path.join(work, top, "examples", "site")
+            check_line_ends(name, archive.read(name))
+        archive.extractall(unpacked)
+    root = os.path.join(unpacked, top)
+    files = {name[len(top):] for name in names if not name.endswith("/")}
+    outputs = {"examples/site/www/" + path for path in SITE_OUTPUTS}
+    problems = check_links(root, files, outputs)
+    with open(os.path.join(root, "README.txt"), encoding="latin-1") as f:
+        readme = f.read()
+    for mentioned in sorted(set(README_ZIP_NAME.findall(readme))):
+        if mentioned != top[:-1]:
+            problems.append("README.txt names %s, but the zip is %s" % (mentioned, top[:-1]))
+    versions = set(README_VERSION.findall(readme))
+    if versions != {options.version}:
+        problems.append("README.txt gives the version as %s, not %s" % (sorted(versions), options.version))
+    if problems:
+        raise Failure("\n  ".join(["the zip's links:"] + problems))
+    site = os.path.join(root, "examples", "site")
     # Wine hands a text stream's CR LF through; the explicit CR of the
     # program's own line end comes before it.
-    exe = os.path.join(work, top, "varnok.exe")
+    exe = os.path.join(root, "varnok.exe")
     check_site_run(shlex.split(options.emulator) + [exe], site, "\\", "\r\r")
 
 

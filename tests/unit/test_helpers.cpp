@@ -69,3 +69,17 @@ std::string errorOf(const std::function<void()>& action) {
   }
   return "<no error>";
 }
+
+std::string errorAndNotesOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const ProgramError& error) {
+    std::string text = error.what();
+    for (const std::string& note : error.notes()) text += " | " + note;
+    return text;
+  } catch (const std::exception& error) {
+    ADD_FAILURE() << "not the program's error: " << error.what();
+    return error.what();
+  }
+  return "<no error>";
+}

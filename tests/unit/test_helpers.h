@@ -11,6 +11,7 @@
 #include <string>
 
 #include "generator.h"
+#include "program_error.h"
 
 // Shows a table entry readably when a comparison fails.
 inline void PrintTo(const PlaceholderValue& value, std::ostream* os) {
@@ -48,3 +49,9 @@ class TempDirTest : public ::testing::Test {
 // Runs `action` and returns the message of the std::logic_error it raises, or
 // "<no error>" when it raises none.
 std::string errorOf(const std::function<void()>& action);
+
+// Runs `action` and returns the message of the ProgramError it raises followed
+// by its notes, each after " | ", or "<no error>" when it raises none; another
+// error fails the test. So one comparison shows the error line and the lines
+// that follow it.
+std::string errorAndNotesOf(const std::function<void()>& action);
