@@ -124,7 +124,7 @@ std::string textStreamBytes(const std::string& content) {
   return content;
 }
 
-void writeUntranslated(std::ostream& out, const std::string& bytes) {
+void writeInBinaryMode(std::ostream& out, const std::string& bytes) {
   out << bytes;
 }
 

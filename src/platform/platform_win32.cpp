@@ -7,7 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <iostream>
+#include <ostream>
 
 #include <fcntl.h>
 #include <io.h>
@@ -154,14 +154,11 @@ std::string textStreamBytes(const std::string& content) {
   return bytes;
 }
 
-void writeUntranslated(std::ostream& out, const std::string& bytes) {
+void writeInBinaryMode(std::ostream& out, const std::string& bytes) {
   // std::cout writes through the C library's stdout, whose descriptor's mode
   // decides the translation; both are flushed at each switch, so no byte
-  // crosses into the other mode.
-  if (out.rdbuf() != std::cout.rdbuf()) {
-    out << bytes;
-    return;
-  }
+  // crosses into the other mode. For a stream that does not reach stdout the
+  // switch changes nothing.
   out.flush();
   std::fflush(stdout);
   const int descriptor = _fileno(stdout);
