@@ -8,8 +8,10 @@ at random lines, writes its pages with a normal run, garbles the bytes of what
 that run wrote (CR LF and LF mixed, CR CR LF, lone CRs, trailing blanks and
 tabs, a missing last line feed, files and language directories removed), then
 changes the inputs again at other random lines. The output directory's name
-may hold blanks. Besides the copies: -diff leaves the tree as it was, exits 2
-exactly when it prints a " valtozna" line, and the run after it exits 0.
+may hold blanks, and some rounds add -strict, whose diffs come from a
+recording. Besides the copies: -diff leaves the tree as it was, exits 2
+exactly when it prints a " valtozna" line (or 3 under -strict, with findings),
+and the run after it exits 0.
 
 Usage: patch_test.py --command CMD [--rounds N] [--seed S]
 
@@ -181,12 +183,15 @@ class Round:
         self.write_inputs(pristine)
 
         before = read_tree(self.site)
-        diff = self.run(self.site, ["-diff"])
+        # Under -strict a run with findings prints what -diff would, diffs
+        # included, from a recording of its judging pass, and exits 3.
+        strict = self.rng.random() < 0.3
+        diff = self.run(self.site, ["-diff"] + (["-strict"] if strict else []))
         with open(os.path.join(self.root, "diff"), "wb") as f:
             f.write(diff.stdout)
-        if diff.returncode not in (0, 2):
+        if diff.returncode not in ((0, 2, 3) if strict else (0, 2)):
             raise Failure("-diff exited %d: %r" % (diff.returncode, diff.stderr))
-        if (diff.returncode == 2) != (b" valtozna\r" in diff.stdout):
+        if diff.returncode != 3 and (diff.returncode == 2) != (b" valtozna\r" in diff.stdout):
             raise Failure("-diff exited %d, which its valtozna lines do not say" % diff.returncode)
         changed = tree_differences(before, read_tree(self.site))
         if changed:
