@@ -6,6 +6,7 @@
 // Like generator.h it belongs to no subsystem: every step reports to it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,6 +19,14 @@ class VariantNotes {
 
   // A variant begins: what was noted of the one before is dropped.
   virtual void variantBegins() {}
+
+  // The variant's pages go into the directory `outputDir`.
+  virtual void outputDirectory(const char* outputDir) { (void)outputDir; }
+
+  // A line of the configuration `configPath` could not be read as a
+  // configuration line: its error is on its way to the driver, which prints
+  // it and ends the run, so nothing of the variant is reported after it.
+  virtual void configurationFailed(const char* configPath) { (void)configPath; }
 
   // A "+" line of language `code` set `name`, its first value, at `line`.
   virtual void setLine(const std::string& code, const std::string& name, int32_t line) {
@@ -43,6 +52,14 @@ class VariantNotes {
   virtual void variantEnded(const char* configPath, const char* templatePath,
                             const LanguageTables& tables, const TemplateTexts& templates) {
     (void)configPath, (void)templatePath, (void)tables, (void)templates;
+  }
+
+  // The rule search of stylesheet completion took the required block
+  // `block` (its index among the patch's blocks) as present: an occurrence of
+  // its selector at `position` of `stylesheet`, the stylesheet as it was read,
+  // is followed by a "{" before the next "}".
+  virtual void ruleFound(std::size_t block, const std::string& stylesheet, std::size_t position) {
+    (void)block, (void)stylesheet, (void)position;
   }
 
   // A stylesheet was completed from `patch`, whose required `blocks` were

@@ -67,10 +67,12 @@ bool beginsWithByteOrderMark(std::istream& stream) {
 }
 
 // Every message about a line of the configuration names the file and the line.
-// A byte order mark, which no editor shows, glues itself to the first word of
-// the first line: a file that begins with one says so.
-[[noreturn]] void raiseLineError(const char* configPath, int32_t lineNumber,
+// The notes hear of it first: what they report of the configuration stands
+// before the error. A byte order mark, which no editor shows, glues itself to
+// the first word of the first line: a file that begins with one says so.
+[[noreturn]] void raiseLineError(VariantNotes& notes, const char* configPath, int32_t lineNumber,
                                  const std::string& message, bool byteOrderMark) {
+  notes.configurationFailed(configPath);
   ProgramError error(std::string(configPath) + "(" + Generator::numberText(lineNumber) +
                      "): " + message);
   if (byteOrderMark)
@@ -123,11 +125,11 @@ void Generator::readConfiguration(LanguageTables& tables, TemplateTexts& templat
 
     if (isLanguageKeyword(prepared.firstWord)) {
       if (!isLanguageCode(prepared.rest)) {
-        raiseLineError(configPath, lineNumber, "rossz language sor: " + prepared.text,
+        raiseLineError(notes_, configPath, lineNumber, "rossz language sor: " + prepared.text,
                        byteOrderMark);
       }
       if (++languageLines > kMostLanguageLines) {
-        raiseLineError(configPath, lineNumber, "tul sok nyelv", byteOrderMark);
+        raiseLineError(notes_, configPath, lineNumber, "tul sok nyelv", byteOrderMark);
       }
       currentCode = prepared.rest;
       toLowerCase(currentCode);
@@ -166,7 +168,7 @@ void Generator::readConfiguration(LanguageTables& tables, TemplateTexts& templat
       char sign = prepared.firstWord[0];
       std::string name = prepared.firstWord.substr(1);
       if ((sign != '+' && sign != '-') || !isIdentifier(name)) {
-        raiseLineError(configPath, lineNumber, "rossz adat: '" + prepared.text + "'",
+        raiseLineError(notes_, configPath, lineNumber, "rossz adat: '" + prepared.text + "'",
                        byteOrderMark);
       }
       if (sign == '+') {

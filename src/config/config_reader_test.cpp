@@ -364,3 +364,35 @@ TEST_F(ConfigReaderTest, ReadFailureIsAnError) {
 }
 
 }  // namespace
+
+namespace {
+
+// Hears of the configurations whose line failed.
+class FailureNotes : public VariantNotes {
+ public:
+  void configurationFailed(const char* configPath) override {
+    failed += configPath + std::string(";");
+  }
+  std::string failed;
+};
+
+}  // namespace
+
+TEST_F(ConfigReaderTest, NotesHearOfALineErrorBeforeItIsRaised) {
+  FailureNotes notes;
+  const Generator noting(out, err, nullptr, &notes);
+  auto readWith = [&](const std::string& config) {
+    writeFile("t.cfg", config);
+    tables.clear();
+    templates.clear();
+    return errorOf([&] { noting.readConfiguration(tables, templates, "t.cfg", "t.htp", false); });
+  };
+  EXPECT_EQ("t.cfg(2): rossz language sor: Language en", readWith("a\nLanguage en\n"));
+  EXPECT_EQ("t.cfg;", notes.failed);
+  EXPECT_EQ("t.cfg(4): rossz adat: 'd'", readWith("a\nb\nc\nd\n"));
+  EXPECT_EQ("t.cfg;t.cfg;", notes.failed);
+  // A template's error, or a configuration read to its end, is no line error.
+  EXPECT_EQ("nyitasi hiba: t.eng.htp", readWith("Language eng\n"));
+  EXPECT_EQ("<no error>", readWith("a\nb\nc\n+d\n"));
+  EXPECT_EQ("t.cfg;t.cfg;", notes.failed);
+}

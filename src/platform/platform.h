@@ -1,9 +1,10 @@
 // The routines varnok needs from its platform: path buffers and the shell path
-// routines on them, file tests, directory creation, file replacement, the
-// text streams, the system's reasons for failures and the console window. One
-// implementation per platform is built (platform_posix.cpp,
-// platform_win32.cpp), and what is the same on every platform lies in
-// portable.cpp; nothing else in the tree knows which one it runs on.
+// routines on them, file tests, directory creation and listing, file
+// replacement, the text streams, the system's reasons for failures and the
+// console window. One implementation per platform is built
+// (platform_posix.cpp, platform_win32.cpp), and what is the same on every
+// platform lies in portable.cpp; nothing else in the tree knows which one it
+// runs on.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "program_error.h"
 
@@ -260,5 +262,10 @@ LockOutcome tryLockDirectory(const char* path, DirectoryLockHandle& lock);
 
 // Releases a lock that tryLockDirectory took; nothing when none is held.
 void unlockDirectory(DirectoryLockHandle& lock);
+
+// The names of the entries of the directory `path`, "." and ".." left out, in
+// `names`, sorted byte by byte. False, leaving `names` empty, when the
+// directory cannot be read (missing, no directory, access denied).
+bool listDirectory(const std::string& path, std::vector<std::string>& names);
 
 }  // namespace platform

@@ -9,6 +9,9 @@
 #include <cstring>
 #include <ostream>
 
+#include <algorithm>
+
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -251,6 +254,19 @@ void unlockDirectory(DirectoryLockHandle& lock) {
   ::close(static_cast<int>(lock.handle));
   lock.held = false;
   lock.handle = 0;
+}
+
+bool listDirectory(const std::string& path, std::vector<std::string>& names) {
+  names.clear();
+  DIR* directory = ::opendir(path.c_str());
+  if (!directory) return false;
+  while (const dirent* entry = ::readdir(directory)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(directory);
+  std::sort(names.begin(), names.end());
+  return true;
 }
 
 }  // namespace platform

@@ -286,6 +286,24 @@ TEST_F(PlatformFileTest, EntryTypesDoNotFollowLinks) {
   EXPECT_EQ(platform::EntryOther, platform::entryTypeOf("link"));
 }
 
+TEST_F(PlatformFileTest, ListDirectoryNamesEveryEntrySorted) {
+  makeDir("dir/sub");
+  writeFile("dir/a.txt", "a\n");
+  writeFile("dir/C.txt", "C\n");
+  std::vector<std::string> names{"left over"};
+  ASSERT_TRUE(platform::listDirectory("dir", names));
+  EXPECT_EQ((std::vector<std::string>{"C.txt", "a.txt", "inner.txt", "sub"}), names);
+  // A separator at the end names the same directory.
+  ASSERT_TRUE(platform::listDirectory(native("dir/"), names));
+  EXPECT_EQ(4u, names.size());
+  ASSERT_TRUE(platform::listDirectory(native("dir/sub"), names));
+  EXPECT_TRUE(names.empty());
+  names = {"left over"};
+  EXPECT_FALSE(platform::listDirectory("missing", names));
+  EXPECT_TRUE(names.empty());
+  EXPECT_FALSE(platform::listDirectory("file.txt", names));
+}
+
 TEST_F(PlatformFileTest, ResolveLinkNamesTheFileBehindALink) {
   std::string target;
   ASSERT_TRUE(platform::resolveLink("file.txt", target));

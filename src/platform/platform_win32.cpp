@@ -5,9 +5,11 @@
 // streams, which write every line feed as CR LF and read CR LF as one line feed.
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ostream>
+#include <stdexcept>
 
 #include <fcntl.h>
 #include <io.h>
@@ -436,6 +438,30 @@ void unlockDirectory(DirectoryLockHandle& lock) {
   CloseHandle(mutex);
   lock.held = false;
   lock.handle = 0;
+}
+
+bool listDirectory(const std::string& path, std::vector<std::string>& names) {
+  names.clear();
+  std::string pattern = path;
+  if (!pattern.empty() && !isPathSeparator(pattern.back())) pattern += '\\';
+  pattern += '*';
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(widePath(pattern).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  do {
+    // A name that the ANSI code page cannot hold names no path of the
+    // program, so it is left out.
+    BOOL lost = FALSE;
+    int length = WideCharToMultiByte(CP_ACP, 0, found.cFileName, -1, nullptr, 0, nullptr, &lost);
+    if (length <= 0 || lost) continue;
+    std::string name(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_ACP, 0, found.cFileName, -1, &name[0], length, nullptr, nullptr);
+    name.resize(static_cast<std::size_t>(length - 1));
+    if (name != "." && name != "..") names.push_back(name);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  std::sort(names.begin(), names.end());
+  return true;
 }
 
 }  // namespace platform

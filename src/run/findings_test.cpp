@@ -2,7 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
+#include <sstream>
 #include <string>
+#include <vector>
+
+#include "page_syntax.h"
+#include "test_helpers.h"
+#include "text/writing_output.h"
 
 TEST(Findings, Utf8Sequences) {
   const std::size_t none = std::string::npos;
@@ -77,4 +85,375 @@ TEST(Findings, UnclosedComments) {
   EXPECT_EQ(21u, findUnclosedComment("/* KELL: a */\na\n{\nx; /* a }"));
   EXPECT_EQ(0u, findUnclosedComment("/* KELL: a\na\n{\n}"));
   EXPECT_EQ(none, findUnclosedComment("/* a */ /* b */}"));
+}
+
+TEST(Findings, Windows1250Bytes) {
+  const std::size_t none = std::string::npos;
+  struct {
+    const char* text;
+    std::size_t found;
+  } const cases[] = {
+      {"\x84Konyvtar\x94", 0},  // Notepad's quotation marks
+      {"9\x96"
+       "18",
+       1},  // its dash
+      {"a\xE2\x80\x93"
+       "b",
+       none},  // a UTF-8 dash holds 80 and 93
+      {"\xE2\x80\x9E"
+       "x\x9F",
+       4},                                // after a UTF-8 quotation mark
+      {"\xE2\x80", 1},                    // a sequence cut off leaves its 80
+      {"\xC3\xA9\x96", 2},                // after a UTF-8 letter
+      {"\xE9t\xE9 \xF5 \xA0\xFF", none},  // Latin-2 letters
+      {"\xC0\x80", 1},                    // an overlong form is no sequence
+      {"plain", none},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.found, findWindows1250Byte(c.text)) << c.text;
+  EXPECT_EQ(3u, findWindows1250Byte("\x84"
+                                    "ab\x84\x84",
+                                    1));
+}
+
+TEST(Findings, CommentSpans) {
+  const std::string text = "a /* b */ c /* d";
+  const TextSpans spans = commentSpans(text);
+  ASSERT_EQ(2u, spans.size());
+  EXPECT_EQ(std::make_pair(std::size_t{2}, std::size_t{9}), spans[0]);
+  EXPECT_EQ(std::make_pair(std::size_t{12}, text.size()), spans[1]);  // never closed
+  const bool inside[] = {false, false, true,  true,  true, true, true, true,
+                         true,  false, false, false, true, true, true, true};
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    EXPECT_EQ(inside[at], insideSpan(spans, at)) << at;
+  }
+  EXPECT_TRUE(commentSpans("no comment */").empty());
+  EXPECT_FALSE(insideSpan({}, 0));
+}
+
+TEST(Findings, SelectorsOfTheirOwn) {
+  struct {
+    const char* stylesheet;
+    std::size_t at;
+    bool own;
+  } const cases[] = {
+      {"ul.fulek li {", 0, true},        {"ul.fulek li\n{", 0, true},
+      {"ul.fulek li", 0, true},  // the end of the text
+      {"h1, ul.fulek li {", 4, true},    {"h1,ul.fulek li{", 3, true},
+      {"} ul.fulek li, p {", 2, true},   {"x\n\tul.fulek li\t,", 3, true},
+      {"ul.fulek li.aktiv {", 0, false}, {"ul.fulek li a {", 0, false},
+      {"ul.fulek li:hover {", 0, false}, {"div ul.fulek li {", 4, false},
+      {"ul > ul.fulek li {", 5, false},  {"{ ul.fulek li {", 2, false},
+      {"/* ul.fulek li */", 3, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.own, standsAsOwnSelector(c.stylesheet, c.at, 11)) << c.stylesheet;
+  }
+}
+
+TEST(Findings, OwnRuleHeads) {
+  const std::size_t none = std::string::npos;
+  struct {
+    const char* stylesheet;
+    std::size_t found;
+  } const cases[] = {
+      {"ul a\n{\n}\n", 0},
+      {"/* ul a */\nul a\n{\n}\n", 11},      // past the comment
+      {"ul a.x\n{\n}\n", none},              // only a longer selector
+      {"/* ul a */ p\n{\n}\n", none},        // only a comment
+      {"p { color: ul a; }\nul a {", none},  // in declarations, then no rule
+      {"h1, ul a\n{\n}\n", 4},
+      {"ul a.x {\n}\nul a, p {\n}\n", 11},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.found, findOwnRuleHead(c.stylesheet, "ul a")) << c.stylesheet;
+  }
+  EXPECT_EQ(none, findOwnRuleHead("{}", ""));
+}
+
+namespace {
+
+PlaceholderValue value(PlaceholderKind kind, PlaceholderOrigin origin = OriginConfigured,
+                       const std::string& text = "") {
+  return PlaceholderValue(text, kind, origin);
+}
+
+std::string shadowsOf(const std::string& text, const PlaceholderTable& table) {
+  std::string found;
+  for (const PrefixShadow& shadow : findPrefixShadows(text, table)) {
+    found += shadow.name + "@" + std::to_string(shadow.position) + ":" + shadow.run + ";";
+  }
+  return found;
+}
+
+}  // namespace
+
+TEST(Findings, PrefixShadows) {
+  const PlaceholderTable ab{{"a", value(KindDollar)}, {"ab", value(KindDollar)}};
+  EXPECT_EQ("a@3:ab;", shadowsOf("$a $ab $abc", ab));  // only the first, only a acts
+  EXPECT_EQ("", shadowsOf("$a $ab.", PlaceholderTable{{"ab", value(KindDollar)}}));
+  EXPECT_EQ("ab@0:abc;", shadowsOf("$abc", PlaceholderTable{{"ab", value(KindDollar)}}));
+  // A discovered name acts but is not reported; a marker name does not act.
+  EXPECT_EQ("", shadowsOf("$xyz", PlaceholderTable{{"x", value(KindDollar, OriginDiscovered)},
+                                                   {"xy", value(KindDollar)}}));
+  EXPECT_EQ("mn@0:mno;",
+            shadowsOf("$mno <!-- $m -->",
+                      PlaceholderTable{{"m", value(KindMarker)}, {"mn", value(KindDollar)}}));
+  // A name's own unpaired block marker is a finding of its own.
+  const PlaceholderTable c{{"c", value(KindDollar)}};
+  EXPECT_EQ("", shadowsOf("<!-- $c_begin -->x", c));
+  EXPECT_EQ("", shadowsOf("x<!-- $c_end -->", c));
+  EXPECT_EQ("c@18:c_begin;", shadowsOf("<!-- $c_begin --> $c_begin", c));
+  EXPECT_EQ("c@5:cd_begin;", shadowsOf("<!-- $cd_begin -->", c));
+  // Markers that pair here, of a name classified against another template.
+  EXPECT_EQ("c@5:c_begin;", shadowsOf("<!-- $c_begin -->x<!-- $c_end -->", c));
+  // What a discovered block covers leaves the page; a kept block's content
+  // stays.
+  const PlaceholderTable withBlocks{
+      {"a", value(KindDollar)}, {"r", value(KindBlock, OriginDiscovered)}, {"q", value(KindBlock)}};
+  EXPECT_EQ("", shadowsOf("<!-- $r_begin -->$ab<!-- $r_end -->", withBlocks));
+  EXPECT_EQ("a@33:ab;", shadowsOf("<!-- $r_begin -->x<!-- $r_end -->$ab", withBlocks));
+  EXPECT_EQ("a@17:ab;", shadowsOf("<!-- $q_begin -->$ab<!-- $q_end -->", withBlocks));
+  EXPECT_EQ("a@52:ab;",
+            shadowsOf("<!-- $r_begin -->$ax<!-- $r_end --><!-- $r_begin -->$ab", withBlocks));
+  // IndexKihagy is never expanded; the file-name entry has no dollar form.
+  EXPECT_EQ("", shadowsOf("$IndexKihagyx $x",
+                          PlaceholderTable{{"", value(KindFileName, OriginFileName, "p.html")},
+                                           {"IndexKihagy", value(KindDollar)}}));
+  EXPECT_EQ("b@4:b1;a@8:a_x;",
+            shadowsOf("$a. $b1 $a_x $b",
+                      PlaceholderTable{{"a", value(KindDollar)}, {"b", value(KindDollar)}}));
+}
+
+namespace {
+
+std::string unmatchedIn(const std::string& list, const std::string& templateText,
+                        PlaceholderTable table = {}) {
+  table.emplace("k", value(KindBlock));
+  std::string found;
+  for (const std::string& v : unmatchedOptionValues(list, table, templateText)) found += v + ";";
+  return found;
+}
+
+}  // namespace
+
+TEST(Findings, OptionValuesWithoutAKeptLine) {
+  const std::string begin = "<!-- $k_begin -->", end = "<!-- $k_end -->";
+  struct {
+    const char* list;
+    std::string templateText;
+    const char* unmatched;
+  } const cases[] = {
+      {"a b a", begin + "\n<option value=\"a\">A\n" + end + "\n<option value=\"b\">B\n", "b;"},
+      {"a", begin + "\n  \t<OPTION Value=\"A\">A\n" + end, ""},  // any case, indented
+      {"A", begin + "\n<option value=\"a\">A\n" + end, ""},
+      {"a", begin + "\n<option value=\"a\" selected>A\n" + end, "a;"},  // not the element
+      {"a", begin + "\n<p><option value=\"a\">A\n" + end, "a;"},        // not the line's start
+      {"a", begin + "<option value=\"a\">A" + end, ""},        // the block text's first line
+      {"a", begin + "\n$x<option value=\"a\">A\n" + end, ""},  // a dollar form may vanish
+      {"a", begin + "\n<!-- $m --> <option value=\"a\">\n" + end, ""},  // so may a marker
+      {"a", begin + "\nUS$<option value=\"a\">\n" + end, "a;"},         // a lone "$" stays
+      {"a", begin + "\n<option value=\"$v\">\n" + end, ""},             // could be any value
+      {"a", begin + "\n<option$v>\n" + end, ""},
+      {"a", end + "<option value=\"a\">" + begin, "a;"},  // the end marker first: no block
+      // Generous: what stands between two blocks of one name counts as kept.
+      {"a", begin + "\n" + end + "<option value=\"a\">" + begin + "\n" + end, ""},
+      {"a b", "<!-- $j_begin -->\n<option value=\"a\">\n<!-- $j_end -->", "a;b;"},
+      {"", begin + "\n" + end, ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.unmatched, unmatchedIn(c.list, c.templateText)) << c.templateText;
+  }
+  // A discovered block is removed, not kept.
+  EXPECT_EQ("a;", unmatchedIn("a", "<!-- $r_begin -->\n<option value=\"a\">\n<!-- $r_end -->",
+                              {{"r", value(KindBlock, OriginDiscovered)}}));
+  // Configured texts count: a marker's text file, and one that brings block
+  // markers along makes the whole template count.
+  EXPECT_EQ("b;", unmatchedIn(
+                      "a b", "<!-- $m -->",
+                      {{"m", value(KindMarker, OriginConfigured, "x\n <option value=\"a\">\n")}}));
+  EXPECT_EQ("", unmatchedIn("a", "<option value=\"a\">\n<!-- $m -->",
+                            {{"m", value(KindMarker, OriginConfigured, "<!-- $q_end -->")}}));
+  // The option list itself is no text of the page.
+  EXPECT_EQ(
+      "a;",
+      unmatchedIn("a", "",
+                  {{"IndexKihagy", value(KindAbsent, OriginConfigured, "<option value=\"a\">")}}));
+}
+
+namespace {
+
+class FindingsReportTest : public TempDirTest {
+ protected:
+  std::ostringstream lines;
+  WritingOutput output{out, false};
+  FindingsReport report{lines, output};
+};
+
+}  // namespace
+
+TEST_F(FindingsReportTest, CountsEveryFindingButTheBlocksToAppend) {
+  const std::string patch = "/* KELL: a */\na\n{\n}\n/* KELL: b */\nb\n{\nx; /* }\n";
+  const std::vector<std::string> blocks = {"/* KELL: a */\na\n{\n}",
+                                           "/* KELL: b */\nb\n{\nx; /* }"};
+  report.stylesheetCompleted("p.csp", "www/p.css", patch, blocks, {true, true});
+  EXPECT_EQ(
+      "varnok: warning: p.csp(1): the required block of 'a' would be appended to www/p.css\r\n"
+      "varnok: warning: p.csp(5): the required block of 'b' would be appended to www/p.css\r\n"
+      "varnok: warning: p.csp(8): the required block of 'b' has a /* without */ before its "
+      "closing }, so it ends inside the comment\r\n",
+      lines.str());
+  EXPECT_EQ(1, report.counted());
+}
+
+TEST_F(FindingsReportTest, BlocksTakenAsPresentFromACommentOrALongerSelector) {
+  const std::string patch = "/* KELL: a */\nul a\n{\n}\n/* KELL: b */\nul b\n{\n}\n";
+  const std::vector<std::string> blocks = {"/* KELL: a */\nul a\n{\n}",
+                                           "/* KELL: b */\nul b\n{\n}"};
+  const std::string stylesheet = "/* ul b */\nul a.x\n{\n}\n";
+  report.ruleFound(0, stylesheet, 11);
+  report.ruleFound(1, stylesheet, 3);
+  report.stylesheetCompleted("p.csp", "www/p.css", patch, blocks, {false, false});
+  EXPECT_EQ(
+      "varnok: warning: p.csp(1): the required block of 'ul a' is taken as present from "
+      "www/p.css(2), where 'ul a' stands inside a longer selector, so it is not appended\r\n"
+      "varnok: warning: p.csp(5): the required block of 'ul b' is taken as present from "
+      "www/p.css(1), where 'ul b' stands inside a comment, so it is not appended\r\n",
+      lines.str());
+  EXPECT_EQ(2, report.counted());
+
+  // Where the selector heads a rule of its own somewhere, nothing is lost;
+  // and the occurrences heard belong to one stylesheet only.
+  lines.str("");
+  const std::string sound = "/* ul a */\nul a\n{\n}\n";
+  report.ruleFound(0, sound, 3);
+  report.stylesheetCompleted("p.csp", "www/p.css", patch, blocks, {false, true});
+  report.stylesheetCompleted("p.csp", "www/p.css", patch, blocks, {false, true});
+  EXPECT_EQ(
+      "varnok: warning: p.csp(5): the required block of 'ul b' would be appended to www/p.css\r\n"
+      "varnok: warning: p.csp(5): the required block of 'ul b' would be appended to www/p.css\r\n",
+      lines.str());
+  EXPECT_EQ(2, report.counted());
+}
+
+TEST_F(FindingsReportTest, AConfigurationThatFailsReportsItsByteOrderMarkOnly) {
+  writeFile("bom.cfg", "\xEF\xBB\xBF# lap\np.html\n");
+  writeFile("plain.cfg", "# lap\np.html\n");
+  report.configurationFailed("bom.cfg");
+  report.configurationFailed("plain.cfg");
+  report.configurationFailed("missing.cfg");  // nothing to read: no finding, no error
+  EXPECT_EQ(
+      "varnok: warning: bom.cfg: begins with a UTF-8 byte order mark, which becomes part of its "
+      "first line\r\n",
+      lines.str());
+  EXPECT_EQ(1, report.counted());
+}
+
+TEST(Findings, AnOptionValueThatExpansionDropsIsNeverReported) {
+  // Random templates of blocks, markers, dollar forms and option lines: where
+  // listing a value changes the page, some kept line began with its option
+  // element, so the value must not be among those reported.
+  const char* const pieces[] = {
+      "<!-- $k_begin -->",
+      "<!-- $k_end -->",
+      "<!-- $j_begin -->",
+      "<!-- $j_end -->",
+      "<!-- $m -->",
+      "<!-- $k -->",
+      "$x",
+      "$",
+      "<option value=\"a\">",
+      "<OPTION VALUE=\"B\">",
+      "<option value=\"c\" x>",
+      "<p>",
+      "\n",
+      "\n",
+      " ",
+      "\t",
+  };
+  const char* const texts[] = {"", "<option value=\"b\">\n", "\n <option value=\"a\">",
+                               "<!-- $j_end -->", "x"};
+  std::mt19937 random(20261220);
+  auto pick = [&](std::size_t count) { return static_cast<std::size_t>(random() % count); };
+  int dropped = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string templateText;
+    for (std::size_t n = 1 + pick(14); n > 0; --n) templateText += pieces[pick(std::size(pieces))];
+    PlaceholderTable table;
+    for (const char* name : {"j", "k", "m", "x"}) {
+      const PlaceholderKind kind = Generator::classifyPlaceholder(templateText, name);
+      if (kind == KindAbsent) continue;
+      const PlaceholderOrigin origin = pick(3) == 0 ? OriginDiscovered : OriginConfigured;
+      table.emplace(name, value(kind, origin,
+                                origin == OriginConfigured ? texts[pick(std::size(texts))] : ""));
+    }
+    auto expanded = [&](const std::string& list) {
+      PlaceholderTable withList = table;
+      withList.emplace(syntax::kOptionListName, value(KindAbsent, OriginConfigured, list));
+      std::string page = templateText;
+      Generator::expandTemplate(withList, page, "p.html");
+      return page;
+    };
+    const std::string unfiltered = expanded("");
+    for (const char* listed : {"a", "b", "c"}) {
+      if (expanded(listed) == unfiltered) continue;
+      ++dropped;
+      for (const std::string& reported : unmatchedOptionValues(listed, table, templateText)) {
+        ADD_FAILURE() << "reported " << reported << " though a line was dropped, in:\n"
+                      << templateText;
+      }
+    }
+  }
+  EXPECT_GT(dropped, 30);  // the draw reaches the filter often enough to mean something
+}
+
+TEST(Findings, APrefixShadowReportedShowsInThePage) {
+  // Random templates of dollar forms and blocks: where a shadow of a name is
+  // reported, the page shows that name's value followed by the rest of the
+  // longer dollar form.
+  const char* const pieces[] = {
+      "$a",
+      "$ab",
+      "$abc",
+      "$b",
+      "$b_x",
+      "$a_begin",
+      "<!-- $a_begin -->",
+      "<!-- $ab -->",
+      "<!-- $r_begin -->",
+      "<!-- $r_end -->",
+      "<!-- $q_begin -->",
+      "<!-- $q_end -->",
+      "<!-- $ab_begin -->",
+      "<!-- $ab_end -->",
+      " ",
+      "\n",
+  };
+  std::mt19937 random(1250);
+  auto pick = [&](std::size_t count) { return static_cast<std::size_t>(random() % count); };
+  int reported = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string templateText;
+    for (std::size_t n = 1 + pick(10); n > 0; --n) templateText += pieces[pick(std::size(pieces))];
+    PlaceholderTable table;
+    for (const char* name : {"a", "ab", "abc", "b", "b_x", "q", "r"}) {
+      const PlaceholderKind kind = Generator::classifyPlaceholder(templateText, name);
+      if (kind == KindAbsent) continue;
+      const bool discovered = name[0] == 'r' || pick(4) == 0;
+      table.emplace(name, value(kind, discovered ? OriginDiscovered : OriginConfigured,
+                                discovered ? "" : std::string("<") + name + ">"));
+    }
+    for (const PrefixShadow& shadow : findPrefixShadows(templateText, table)) {
+      ++reported;
+      PlaceholderTable marked = table;
+      marked.at(shadow.name).text = "\x01";
+      std::string page = templateText;
+      Generator::expandTemplate(marked, page, "p.html");
+      const std::string shown = "\x01" + shadow.run.substr(shadow.name.size());
+      EXPECT_NE(std::string::npos, page.find(shown))
+          << shadow.name << " in " << shadow.run << ", in:\n"
+          << templateText << "\ngives:\n"
+          << page;
+    }
+  }
+  EXPECT_GT(reported, 300);
 }

@@ -12,6 +12,7 @@
 void Generator::generateVariant(const char* configPath, const char* templatePath,
                                 const char* outputDir, bool ignoreMissing) const {
   notes_.variantBegins();
+  notes_.outputDirectory(outputDir);
   LanguageTables tables;
   TemplateTexts templates;
   TemplateIndexes indexes;

@@ -29,9 +29,9 @@ TextList requiredBlocks(const std::string& patch) {
   return blocks;
 }
 
-// True when some occurrence of `selector` in `stylesheet` is followed by a "{"
-// before the next "}": the head of a rule.
-bool hasRule(const std::string& stylesheet, const std::string& selector) {
+// The first occurrence of `selector` in `stylesheet` that is followed by a
+// "{" before the next "}", the head of a rule; npos when there is none.
+std::size_t findRuleHead(const std::string& stylesheet, const std::string& selector) {
   // The occurrences come in increasing order, so the next "{" and "}" found
   // for one occurrence stay valid for later ones until they are passed.
   std::size_t nextOpen = 0, nextClose = 0;
@@ -46,10 +46,10 @@ bool hasRule(const std::string& stylesheet, const std::string& selector) {
     }
     started = true;
     if (nextOpen != std::string::npos && nextClose != std::string::npos && nextOpen < nextClose) {
-      return true;
+      return at;
     }
   }
-  return false;
+  return std::string::npos;
 }
 
 // `block` as the stylesheet that holds it reads back: every line trimmed as
@@ -63,10 +63,16 @@ std::string blockAsReadBack(const std::string& block) {
   return text;
 }
 
-bool isMissing(const std::string& block, const std::string& stylesheet) {
+// True when `block` is to be appended. Where the rule search took it as
+// present, `ruleHead` is the occurrence of its selector that it accepted;
+// otherwise npos.
+bool isMissing(const std::string& block, const std::string& stylesheet, std::size_t& ruleHead) {
+  ruleHead = std::string::npos;
   if (stylesheet.find(blockAsReadBack(block)) != std::string::npos) return false;
   std::string selector = selectorOf(block);
-  return !selector.empty() && !hasRule(stylesheet, selector);
+  if (selector.empty()) return false;
+  ruleHead = findRuleHead(stylesheet, selector);
+  return ruleHead == std::string::npos;
 }
 
 }  // namespace
@@ -96,9 +102,11 @@ void Generator::completeStylesheet(const char* patchPath, const char* stylesheet
   // blocks appended before it.
   std::string additions;
   std::vector<bool> appended;
-  for (const std::string& block : blocks) {
-    appended.push_back(isMissing(block, stylesheet));
-    if (appended.back()) additions += "\n\n" + block + "\n\n";
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    std::size_t ruleHead;
+    appended.push_back(isMissing(blocks[i], stylesheet, ruleHead));
+    if (appended.back()) additions += "\n\n" + blocks[i] + "\n\n";
+    if (ruleHead != std::string::npos) notes_.ruleFound(i, stylesheet, ruleHead);
   }
   stylesheet += additions;
   collapseLineFeedRuns(stylesheet);

@@ -127,3 +127,30 @@ TEST_F(RuleCompletion, ASecondRunFindsBlocksWhoseLinesReadBackShorter) {
     EXPECT_EQ(first, readFile("www/s.css")) << patch;
   }
 }
+
+namespace {
+
+// Hears where the rule search took blocks as present.
+class RuleNotes : public VariantNotes {
+ public:
+  void ruleFound(std::size_t block, const std::string& stylesheet, std::size_t position) override {
+    found += std::to_string(block) + "@" + std::to_string(position) + ":" +
+             stylesheet.substr(position, 7) + ";";
+  }
+  std::string found;
+};
+
+}  // namespace
+
+TEST_F(RuleCompletion, NotesHearTheOccurrenceTheRuleSearchAccepted) {
+  RuleNotes notes;
+  const Generator noting(out, err, nullptr, &notes);
+  writeFile("s.csp", std::string(kMenuBlock) +
+                         "\n/* KELL: menu again */\n.menu a\n{\nmargin: 0;\n}\n"
+                         "/* KELL: new */\n.new\n{\n}\n/* KELL: none */}\n");
+  // The first block stands verbatim, the second only by its selector, which
+  // a comment holds first; the third is appended, the fourth has no selector.
+  writeFile("www/s.css", std::string("/* .menu a */\np\n{\n}\n") + kMenuBlock + "\n");
+  noting.completeStylesheet("s.csp", "www/s.css");
+  EXPECT_EQ("1@3:.menu a;", notes.found);
+}
