@@ -72,6 +72,18 @@ def text_seeds(site):
     return [content for path, content in sorted(site.items()) if path.endswith((".txt", ".cfg"))]
 
 
+def diff_seeds(site):
+    """Old and new texts with a name: each output file a case gives against
+    each template of the case, under the file's path."""
+    seeds = []
+    templates = [content for path, content in sorted(site.items()) if path.endswith(".htp")]
+    for path, old in sorted(site.items()):
+        if path.startswith(("www/", "w w/")):
+            for new in templates[:2]:
+                seeds.append(joined([old, new, path.encode("latin-1")]))
+    return seeds
+
+
 def packed_site(site):
     """`site` as the whole-run target reads it: options, then one part per
     file. A site of one variant under other names takes the first default
@@ -118,6 +130,12 @@ def main():
     write_corpus("encoding", texts)
     write_corpus("reading", texts + [c for path, c in sorted(example.items()) if path.endswith(".htp")])
     write_corpus("pipeline", [packed_site(site) for site in sites])
+    example_templates = [c for path, c in sorted(example.items()) if path.endswith(".htp")]
+    write_corpus(
+        "diff",
+        [s for site in sites for s in diff_seeds(site)]
+        + [joined([a, b, b"www/index.html"]) for a, b in zip(example_templates, example_templates[1:])],
+    )
 
 
 if __name__ == "__main__":

@@ -88,6 +88,37 @@ bool openTextInput(std::ifstream& stream, const char* path, SystemFailure* failu
 // truncating it. False when it cannot be opened.
 bool openTextOutput(std::ofstream& stream, const char* path, SystemFailure* failure = nullptr);
 
+// The bytes that a text stream of the platform writes for `content`: the
+// content itself, or on the program's home platform every line feed as CR LF.
+std::string textStreamBytes(const std::string& content);
+
+// A stream buffer that keeps what it is given, to write it out later (a
+// recording of the console), is handed here the bytes that writeUntranslated
+// writes to a stream over it, so that it can write them out untranslated in
+// their turn.
+class UntranslatedSink {
+ public:
+  virtual void keepUntranslated(const std::string& bytes) = 0;
+
+ protected:
+  ~UntranslatedSink() = default;
+};
+
+// Writes `bytes` to `out` as they are, line ends untranslated, in order with
+// what `out` is given before and after them (portable.cpp). A stream whose
+// buffer is an UntranslatedSink hands them to it; any other stream gets them
+// through writeInBinaryMode.
+void writeUntranslated(std::ostream& out, const std::string& bytes);
+
+// Writes `bytes` to `out` with the process's standard output in binary: `out`
+// and standard output are flushed, standard output is switched to binary where
+// it is a text stream that translates line feeds, the bytes are written and
+// flushed, and it is switched back. So the bytes reach standard output
+// untranslated where `out` writes there, directly or through buffers that
+// pass bytes straight on, and the lines before and after keep their
+// translation; any other stream gets them as they are.
+void writeInBinaryMode(std::ostream& out, const std::string& bytes);
+
 // True when `path` names an existing file that this process may write; when
 // it does not, `failure` tells why (a directory is the runtime's EISDIR, a
 // file it may not write a denied access).

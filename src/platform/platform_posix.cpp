@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 
 #include <algorithm>
 
@@ -120,6 +121,14 @@ bool openTextOutput(std::ofstream& stream, const char* path, SystemFailure* fail
   errno = 0;
   stream.open(path, std::ios::out | std::ios::trunc);
   return stream.is_open() || failed(failure, EIO);
+}
+
+std::string textStreamBytes(const std::string& content) {
+  return content;
+}
+
+void writeInBinaryMode(std::ostream& out, const std::string& bytes) {
+  out << bytes;
 }
 
 bool mayAddEntries(const std::string& directory, SystemFailure* failure) {

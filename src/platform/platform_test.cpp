@@ -221,6 +221,29 @@ TEST_F(PlatformFileTest, TextStreamsWriteThePlatformsLineEndsAndReadThemBack) {
   EXPECT_FALSE(platform::openTextOutput(nowhere, native("missing/text.txt").c_str()));
 }
 
+// textStreamBytes predicts what the text stream writes, byte for byte.
+TEST_F(PlatformFileTest, TextStreamBytesAreWhatATextStreamWrites) {
+  const std::string contents[] = {"", "a\nb\n", "a", "a\r\n", "x\ry\n", "\n\n", "\r", "a\r\r\nb"};
+  for (const std::string& content : contents) {
+    std::ofstream output;
+    ASSERT_TRUE(platform::openTextOutput(output, "text.txt"));
+    output << content;
+    output.close();
+    EXPECT_EQ(readFile("text.txt"), platform::textStreamBytes(content))
+        << testing::PrintToString(content);
+  }
+  EXPECT_EQ(onWindows() ? "a\r\r\nb\r\n" : "a\r\nb\n", platform::textStreamBytes("a\r\nb\n"));
+}
+
+// A stream that is not standard output gets the bytes as they are.
+TEST(PlatformStreamTest, WriteUntranslatedWritesTheBytes) {
+  std::ostringstream out;
+  out << "a\r\n";
+  platform::writeUntranslated(out, "b\nc\r\n");
+  out << "d\n";
+  EXPECT_EQ("a\r\nb\nc\r\nd\n", out.str());
+}
+
 TEST_F(PlatformFileTest, ReplaceFileRenamesOverTheOldFile) {
   writeFile("new.tmp", "new\n");
   ASSERT_TRUE(platform::replaceFile("new.tmp", "file.txt"));

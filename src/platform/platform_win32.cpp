@@ -7,8 +7,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <ostream>
 #include <stdexcept>
 
+#include <fcntl.h>
+#include <io.h>
 #include <shlwapi.h>
 #include <windows.h>
 
@@ -142,6 +146,31 @@ bool openTextOutput(std::ofstream& stream, const char* path, SystemFailure* fail
   return stream.is_open() || failedInRuntime(failure, EIO);
 }
 
+std::string textStreamBytes(const std::string& content) {
+  std::string bytes;
+  bytes.reserve(content.size() + content.size() / 16);
+  for (char c : content) {
+    if (c == '\n') bytes += '\r';
+    bytes += c;
+  }
+  return bytes;
+}
+
+void writeInBinaryMode(std::ostream& out, const std::string& bytes) {
+  // std::cout writes through the C library's stdout, whose descriptor's mode
+  // decides the translation; both are flushed at each switch, so no byte
+  // crosses into the other mode. For a stream that does not reach stdout the
+  // switch changes nothing.
+  out.flush();
+  std::fflush(stdout);
+  const int descriptor = _fileno(stdout);
+  const int previous = _setmode(descriptor, _O_BINARY);
+  out << bytes;
+  out.flush();
+  std::fflush(stdout);
+  if (previous != -1) _setmode(descriptor, previous);
+}
+
 bool isWritableFile(const char* path, SystemFailure* failure) {
   DWORD attributes = GetFileAttributesA(path);
   if (attributes == INVALID_FILE_ATTRIBUTES) return failed(failure);
@@ -253,12 +282,7 @@ bool writeNewFile(const std::string& path, const std::string& content, SystemFai
                   nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return failed(failure);
   // As the runtime's text streams write it: every line feed as CR LF.
-  std::string bytes;
-  bytes.reserve(content.size() + content.size() / 16);
-  for (char c : content) {
-    if (c == '\n') bytes += '\r';
-    bytes += c;
-  }
+  const std::string bytes = textStreamBytes(content);
   bool written = true;
   const char* at = bytes.data();
   std::size_t left = bytes.size();

@@ -82,4 +82,13 @@ void holdOwnConsoleWindow(std::ostream& err) {
   waitForEnter(kHoldSeconds);
 }
 
+void writeUntranslated(std::ostream& out, const std::string& bytes) {
+  if (auto* sink = dynamic_cast<UntranslatedSink*>(out.rdbuf())) {
+    out.flush();
+    sink->keepUntranslated(bytes);
+    return;
+  }
+  writeInBinaryMode(out, bytes);
+}
+
 }  // namespace platform

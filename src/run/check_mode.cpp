@@ -1,7 +1,9 @@
 #include "run/check_mode.h"
 
+#include <algorithm>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "platform/platform.h"
 #include "text/string_utils.h"
@@ -27,9 +29,7 @@ OutputJudgement CheckingOutput::writeIfChanged(const char* path, const std::stri
   // An empty content written leaves an empty file, which reads back as empty.
   pendingFiles_[path] = normalisedText(content);
   out_ << " + " << path << " valtozna\r\n";
-  if (diff_) {
-    out_ << unifiedDiff(exists ? path : "/dev/null", path, judgement.old, content, 3, "\r\n");
-  }
+  if (diff_) printDiff(path, exists, content);
   return judgement;
 }
 
@@ -59,6 +59,23 @@ void CheckingOutput::foreseeWriteFailure(const char* path) const {
   const bool directoryWillExist = madeDirectories_.count(directoryOf(path)) != 0;
   SystemFailure failure;
   if (replacementWouldFail(path, directoryWillExist, &failure)) raiseNotWritable(path, failure);
+}
+
+void CheckingOutput::printDiff(const char* path, bool existed, const std::string& content) {
+  const std::string before = existed ? bytesBefore(path) : std::string();
+  std::string after = platform::textStreamBytes(content);
+  // patch reads "/" in a name on every platform.
+  std::string name = path;
+  std::replace(name.begin(), name.end(), platform::pathSeparator(), '/');
+  platform::writeUntranslated(
+      out_, unifiedDiff(existed ? name : "/dev/null", name, before, after, 3, "\n"));
+  pendingBytes_[path] = std::move(after);
+}
+
+std::string CheckingOutput::bytesBefore(const char* path) {
+  const auto pending = pendingBytes_.find(path);
+  if (pending != pendingBytes_.end()) return pending->second;
+  return readBytesFromDisk(path, false);
 }
 
 const std::string* CheckingOutput::pendingText(const char* path) const {

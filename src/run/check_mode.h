@@ -21,7 +21,11 @@ class CheckingOutput : public OutputFiles {
   // Compares `content` with what reading `path` back gives now, prints
   // " + path valtozna" or " + path maradt" (and the diff), and remembers what
   // the write would leave, so that a later read or write of the path in this
-  // run sees it.
+  // run sees it. The diff is one of the bytes: those of the file on disk, or
+  // those that this run's earlier write of the path would have left, against
+  // those that the write would leave (the content as the platform's text
+  // stream writes it), written untranslated, so that patch -p0 --binary turns
+  // the old files into what the run writes.
   OutputJudgement writeIfChanged(const char* path, const std::string& content) override;
   // A leftover stays where it is.
   void removeLeftover(const char* path) override;
@@ -31,6 +35,13 @@ class CheckingOutput : public OutputFiles {
 
  private:
   const std::string* pendingText(const char* path) const;
+  // Prints the diff of a changed file, from the bytes at `path` before the
+  // write (none where `existed` is false) to those that writing `content`
+  // leaves, and remembers the latter.
+  void printDiff(const char* path, bool existed, const std::string& content);
+  // The bytes at `path` as this run sees them: those an earlier write of this
+  // run would have left, else those on disk.
+  std::string bytesBefore(const char* path);
   // Raises what writing `path` would raise in a run ("nem irhato "), where
   // that can be told beforehand.
   void foreseeWriteFailure(const char* path) const;
@@ -39,6 +50,9 @@ class CheckingOutput : public OutputFiles {
   // Per path written so far, the text that reading it back would give after
   // the write.
   std::map<std::string, std::string> pendingFiles_;
+  // Under `diff`, per path written so far, the bytes that the write would
+  // leave on disk.
+  std::map<std::string, std::string> pendingBytes_;
   // The directories a run would have made by now.
   std::set<std::string> madeDirectories_;
 };

@@ -58,14 +58,60 @@ TEST_F(CheckMode, JudgesWithoutWritingAndRemembersWhatAWriteWouldLeave) {
 TEST_F(CheckMode, DiffFollowsTheChangedLineAndQuietDropsUnchangedOnes) {
   CheckingOutput output(out, true, true);
   Generator checking(out, err, &output, nullptr, true);
-  writeFile("p.html", "a\nb\n");
+  // The diff's own lines end in one line feed; the file's lines are its bytes,
+  // here those that the platform's text stream writes.
+  const std::string eol = platform::textStreamBytes("\n");
+  writeFile("p.html", "a" + eol + "b" + eol);
   checking.writeIfChanged("p.html", "a\nb\n");
   checking.writeIfChanged("p.html", "a\nc\n");
   checking.writeIfChanged("q.html", "x\n");
-  EXPECT_EQ(
-      " + p.html valtozna\r\n--- p.html\r\n+++ p.html\r\n@@ -1,2 +1,2 @@\r\n a\r\n-b\r\n+c\r\n"
-      " + q.html valtozna\r\n--- /dev/null\r\n+++ q.html\r\n@@ -0,0 +1 @@\r\n+x\r\n",
-      out.str());
+  EXPECT_EQ(" + p.html valtozna\r\n--- p.html\n+++ p.html\n@@ -1,2 +1,2 @@\n a" + eol + "-b" + eol +
+                "+c" + eol + " + q.html valtozna\r\n--- /dev/null\n+++ q.html\n@@ -0,0 +1 @@\n+x" +
+                eol,
+            out.str());
+}
+
+// The diff goes from the bytes on disk, or those that an earlier write of the
+// run would have left, to the bytes that a run writes.
+TEST_F(CheckMode, DiffIsOfTheBytesOnDiskAndOfTheBytesARunWrites) {
+  const std::string eol = platform::textStreamBytes("\n");
+  // Trailing blanks, a lone CR inside a line, CR LF and a last line without
+  // its line feed: bytes that reading back does not give.
+  writeFile("p.html", "a  \r\nsame" + eol + "x\ry \r\nold \t");
+  const std::string content = "a\nsame\nx\ry\nnew\n";
+  WritingOutput writing(out, false);
+  Generator run(out, err, &writing);
+  makeDir("run");
+  const std::string runPath = std::string("run") + platform::pathSeparator() + "p.html";
+  run.writeIfChanged(runPath.c_str(), content);
+  ASSERT_EQ("a" + eol + "same" + eol + "x\ry" + eol + "new" + eol, readFile(runPath));
+  out.str("");
+
+  CheckingOutput output(out, true, false);
+  Generator checking(out, err, &output);
+  checking.writeIfChanged("p.html", content);
+  checking.writeIfChanged("p.html", "a\nsame\nz\n");
+  EXPECT_EQ(" + p.html valtozna\r\n--- p.html\n+++ p.html\n@@ -1,4 +1,4 @@\n-a  \r\n+a" + eol +
+                " same" + eol + "-x\ry \r\n-old \t\n\\ No newline at end of file\n+x\ry" + eol +
+                "+new" + eol +
+                // The second write is judged against the bytes the first leaves.
+                " + p.html valtozna\r\n--- p.html\n+++ p.html\n@@ -1,4 +1,3 @@\n a" + eol +
+                " same" + eol + "-x\ry" + eol + "-new" + eol + "+z" + eol,
+            out.str());
+  EXPECT_EQ("a  \r\nsame" + eol + "x\ry \r\nold \t", readFile("p.html"));
+}
+
+// A name is quoted where patch needs it, and holds "/" between its components
+// on every platform; the page line keeps the platform's separator.
+TEST_F(CheckMode, DiffNamesArePatchNames) {
+  CheckingOutput output(out, true, false);
+  Generator checking(out, err, &output);
+  makeDir("w w");
+  const std::string path = std::string("w w") + platform::pathSeparator() + "p.html";
+  checking.writeIfChanged(path.c_str(), "x\n");
+  EXPECT_EQ(" + " + path + " valtozna\r\n--- /dev/null\n+++ \"w w/p.html\"\n@@ -0,0 +1 @@\n+x" +
+                platform::textStreamBytes("\n"),
+            out.str());
 }
 
 TEST_F(CheckMode, LanguageDirectoryIsOnlyTested) {

@@ -36,6 +36,11 @@ std::streamsize ConsoleRecording::Buffer::xsputn(const char* bytes, std::streams
   return count;
 }
 
+void ConsoleRecording::Buffer::keepUntranslated(const std::string& bytes) {
+  // Only the output stream's bytes are ever written untranslated.
+  recording_.keep(stream_ == 0 ? 2 : stream_, bytes.data(), bytes.size());
+}
+
 void ConsoleRecording::keep(int stream, const char* bytes, std::size_t count) {
   if (pieces_.empty() || pieces_.back().first != stream) pieces_.emplace_back(stream, "");
   pieces_.back().second.append(bytes, count);
@@ -43,6 +48,11 @@ void ConsoleRecording::keep(int stream, const char* bytes, std::size_t count) {
 
 void ConsoleRecording::replay(std::ostream& out, std::ostream& err) const {
   for (const auto& [stream, bytes] : pieces_) {
+    if (stream == 2) {
+      platform::writeUntranslated(out, bytes);
+      out.flush();
+      continue;
+    }
     std::ostream& target = stream == 0 ? out : err;
     target.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     target.flush();

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/platform.h"
+
 // A stream buffer that hands every byte straight on to `target` and notes
 // that something passed; sync flushes the target.
 class MarkingBuffer : public std::streambuf {
@@ -41,7 +43,9 @@ class MarkedConsole {
   std::ostream out_, err_;
 };
 
-// What a run printed on its two streams, kept in the order it was printed.
+// What a run printed on its two streams, kept in the order it was printed;
+// what was written untranslated to the output stream (platform's
+// writeUntranslated) is replayed untranslated.
 class ConsoleRecording {
  public:
   ConsoleRecording();
@@ -51,9 +55,10 @@ class ConsoleRecording {
   void replay(std::ostream& out, std::ostream& err) const;
 
  private:
-  class Buffer : public std::streambuf {
+  class Buffer : public std::streambuf, public platform::UntranslatedSink {
    public:
     Buffer(ConsoleRecording& recording, int stream) : recording_(recording), stream_(stream) {}
+    void keepUntranslated(const std::string& bytes) override;
 
    protected:
     int_type overflow(int_type c) override;
@@ -65,7 +70,8 @@ class ConsoleRecording {
   };
   void keep(int stream, const char* bytes, std::size_t count);
 
-  std::vector<std::pair<int, std::string>> pieces_;  // stream (0 out, 1 err), bytes
+  // Per piece its stream (0 out, 1 err, 2 out untranslated) and its bytes.
+  std::vector<std::pair<int, std::string>> pieces_;
   Buffer outBuffer_, errBuffer_;
   std::ostream out_, err_;
 };

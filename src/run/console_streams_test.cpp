@@ -34,3 +34,39 @@ TEST(ConsoleStreams, MarkedConsoleTellsWhetherAnythingWasPrinted) {
   EXPECT_TRUE(written.printed());
   EXPECT_EQ("c", out.str());
 }
+
+namespace {
+
+// Shows which bytes reached it untranslated.
+class SinkBuffer : public std::stringbuf, public platform::UntranslatedSink {
+ public:
+  void keepUntranslated(const std::string& bytes) override {
+    sputn("[", 1);
+    sputn(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    sputn("]", 1);
+  }
+};
+
+}  // namespace
+
+TEST(ConsoleStreams, RecordingReplaysWhatWasWrittenUntranslatedUntranslated) {
+  ConsoleRecording recording;
+  recording.out() << " + p.html valtozna\r\n";
+  platform::writeUntranslated(recording.out(), "--- p.html\n+x\r\n");
+  recording.err() << "varnok: warning: a\r\n";
+  platform::writeUntranslated(recording.out(), "--- q.html\n");
+  recording.out() << "Feldolgozas:p.csp\n";
+  SinkBuffer sink;
+  std::ostream out(&sink);
+  std::ostringstream err;
+  recording.replay(out, err);
+  EXPECT_EQ(" + p.html valtozna\r\n[--- p.html\n+x\r\n][--- q.html\n]Feldolgozas:p.csp\n",
+            sink.str());
+  EXPECT_EQ("varnok: warning: a\r\n", err.str());
+  // A console stream passes the bytes straight on, and they count as printed.
+  std::ostringstream plainOut, plainErr;
+  MarkedConsole console(plainOut, plainErr);
+  platform::writeUntranslated(console.out(), "--- p.html\n");
+  EXPECT_TRUE(console.printed());
+  EXPECT_EQ("--- p.html\n", plainOut.str());
+}

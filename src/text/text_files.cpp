@@ -180,6 +180,18 @@ std::string readTextFromDisk(const char* path, bool mustExist) {
   return text;
 }
 
+std::string readBytesFromDisk(const char* path, bool mustExist) {
+  if (!mustExist && !platform::pathFileExists(path)) return std::string();
+  // A binary stream translates nothing on any platform; a directory, which
+  // opens for reading on some, is no file.
+  std::ifstream stream;
+  if (!platform::pathIsDirectory(path)) stream.open(path, std::ios::in | std::ios::binary);
+  if (!stream.is_open()) throw std::logic_error(std::string("nyitasi hiba: ") + path);
+  std::string bytes = bytesOf(stream);
+  if (!stream.eof()) throw std::logic_error(std::string("olvasasi hiba: ") + path);
+  return bytes;
+}
+
 int createDirectory(const char* path, SystemFailure* failure) {
   int code = platform::makeDirectory(path, failure);
   if (code == 0) return 0;

@@ -25,6 +25,12 @@ std::string normalisedText(std::string bytes);
 // system's reason as its note, where the system gave one.
 std::string readTextFromDisk(const char* path, bool mustExist);
 
+// The bytes of the file at `path` on disk, as they stand there: no line end is
+// translated on any platform. With `mustExist` false a missing path gives no
+// bytes. Raises "nyitasi hiba: " + path when the file cannot be opened (also a
+// directory), "olvasasi hiba: " + path when reading stops before the end.
+std::string readBytesFromDisk(const char* path, bool mustExist);
+
 // Creates the directory `path`; only its last component is created. Returns 0
 // on success, otherwise the platform's error code when it is at most 32, and 33
 // for every larger code; `failure`, when given, then tells the whole code.

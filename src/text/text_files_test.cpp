@@ -41,6 +41,25 @@ TEST_F(TextFiles, MissingFilesAndDirectories) {
   EXPECT_EQ("", out.str() + err.str());
 }
 
+// The bytes as they stand on disk: no line end translated, nothing trimmed.
+TEST_F(TextFiles, ReadsTheBytesOnDisk) {
+  const std::string contents[] = {"",
+                                  "a\r\n\r\nb\r\n",
+                                  "a  ",
+                                  "x\ry\r\r\n",
+                                  "\x1a z\n",
+                                  std::string("a\0b\n", 4),
+                                  "\xef\xbb\xbf\t\n"};
+  for (const std::string& bytes : contents) {
+    writeFile("f.txt", bytes);
+    EXPECT_EQ(bytes, readBytesFromDisk("f.txt", true)) << testing::PrintToString(bytes);
+  }
+  EXPECT_EQ("", readBytesFromDisk("nincs.txt", false));
+  EXPECT_EQ("nyitasi hiba: nincs.txt", errorOf([&] { readBytesFromDisk("nincs.txt", true); }));
+  makeDir("dir");
+  EXPECT_EQ("nyitasi hiba: dir", errorOf([&] { readBytesFromDisk("dir", false); }));
+}
+
 TEST(ReadTrimmedLine, CountsDeliveredLinesOnly) {
   std::istringstream twoLines("one \r\n\ttwo");
   std::string line;

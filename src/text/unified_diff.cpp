@@ -71,7 +71,54 @@ void appendLine(std::string& diff, char mark, const std::string& line, const cha
   }
 }
 
+// The escape letter of a byte that a quoted name writes as a backslash and a
+// letter, or 0.
+char escapeLetter(unsigned char byte) {
+  switch (byte) {
+    case '\t':
+      return 't';
+    case '\r':
+      return 'r';
+    case '\n':
+      return 'n';
+    case '"':
+      return '"';
+    case '\\':
+      return '\\';
+    default:
+      return 0;
+  }
+}
+
+bool needsQuotes(unsigned char byte) {
+  return byte == ' ' || byte == '"' || byte == '\\' || byte < 0x20 || byte >= 0x7F;
+}
+
 }  // namespace
+
+std::string quotedFileName(const std::string& name) {
+  if (std::none_of(name.begin(), name.end(),
+                   [](char c) { return needsQuotes(static_cast<unsigned char>(c)); })) {
+    return name;
+  }
+  std::string quoted = "\"";
+  for (const char c : name) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (const char letter = escapeLetter(byte)) {
+      quoted += '\\';
+      quoted += letter;
+    } else if (byte != ' ' && needsQuotes(byte)) {
+      quoted += '\\';
+      quoted += static_cast<char>('0' + (byte >> 6));
+      quoted += static_cast<char>('0' + ((byte >> 3) & 7));
+      quoted += static_cast<char>('0' + (byte & 7));
+    } else {
+      quoted += c;
+    }
+  }
+  quoted += '"';
+  return quoted;
+}
 
 std::string unifiedDiff(const std::string& oldName, const std::string& newName,
                         const std::string& oldText, const std::string& newText, int context,
@@ -80,7 +127,8 @@ std::string unifiedDiff(const std::string& oldName, const std::string& newName,
   const std::vector<Edit> script = editScript(linesOf(oldText), linesOf(newText));
   const std::size_t around = context < 0 ? 0 : static_cast<std::size_t>(context);
 
-  std::string diff = "--- " + oldName + lineEnd + "+++ " + newName + lineEnd;
+  std::string diff =
+      "--- " + quotedFileName(oldName) + lineEnd + "+++ " + quotedFileName(newName) + lineEnd;
   // Line numbers before each edit, 1-based, on both sides.
   std::vector<std::size_t> oldNumber(script.size() + 1), newNumber(script.size() + 1);
   oldNumber[0] = newNumber[0] = 1;

@@ -52,3 +52,43 @@ TEST(UnifiedDiff, EndsEveryLineAsAsked) {
   EXPECT_EQ("--- o\r\n+++ n\r\n@@ -1,2 +1,2 @@\r\n-a\r\n+b\r\n c\r\n",
             unifiedDiff("o", "n", "a\nc\n", "b\nc\n", 1, "\r\n"));
 }
+
+// A CR is a byte of its line wherever it stands; with "\n" as the line end
+// every line is written as it is.
+TEST(UnifiedDiff, LinesAreTheirBytes) {
+  EXPECT_EQ("--- o\n+++ n\n@@ -1,3 +1,3 @@\n a\r\n-b \r\n+b\r\n c\rd\n",
+            unifiedDiff("o", "n", "a\r\nb \r\nc\rd\n", "a\r\nb\r\nc\rd\n", 3, "\n"));
+  EXPECT_EQ("--- o\n+++ n\n@@ -1 +1 @@\n-a\rb\r\n\\ No newline at end of file\n+a\rb\r\n",
+            unifiedDiff("o", "n", "a\rb\r", "a\rb\r\n", 3, "\n"));
+  EXPECT_EQ("", unifiedDiff("o", "n", "a\r\n", "a\r\n", 3, "\n"));
+}
+
+// Each quoted form is what GNU diff writes for the name, but for the bytes
+// below 0x20 that it escapes with a letter of their own (\a \b \v \f), 0x7F,
+// which it leaves, and which are octal here.
+TEST(UnifiedDiff, QuotesNamesAsPatchReadsThem) {
+  struct {
+    const char* name;
+    const char* quoted;
+  } cases[] = {
+      {"www/index.html", "www/index.html"},
+      {"/dev/null", "/dev/null"},
+      {"", ""},
+      {"a-b_c.~+,=@%:#!'$()[]{}<>|;&*?", "a-b_c.~+,=@%:#!'$()[]{}<>|;&*?"},
+      {"www/a b.html", "\"www/a b.html\""},
+      {" ", "\" \""},
+      {"a\tb", "\"a\\tb\""},
+      {"a\rb\nc", "\"a\\rb\\nc\""},
+      {"a\"b", "\"a\\\"b\""},
+      {"a\\b", "\"a\\\\b\""},
+      {"\x01\x07\x1f", "\"\\001\\007\\037\""},
+      {"a\x7f", "\"a\\177\""},
+      {"\xe1rv\xedz.html", "\"\\341rv\\355z.html\""},
+      {"\xff\x80", "\"\\377\\200\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.quoted, quotedFileName(c.name)) << testing::PrintToString(c.name);
+  }
+  EXPECT_EQ("--- /dev/null\n+++ \"a b\"\n@@ -0,0 +1 @@\n+x\n",
+            unifiedDiff("/dev/null", "a b", "", "x\n", 3, "\n"));
+}

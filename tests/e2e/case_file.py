@@ -9,8 +9,12 @@ stay lists of items.
 """
 
 import json
+import re
 
 TEXT_FIELDS = ("stdout", "stderr", "console")
+# In console expectations: a line feed that the program writes in binary,
+# which no text stream translates; a line may end in it.
+RAW_LINE_FEED = "{lf}"
 CONTENT_FIELDS = ("files", "expect")
 
 
@@ -23,13 +27,13 @@ def lines_of(text):
     most one line."""
     if not isinstance(text, str):
         return text
-    lines = text.splitlines(keepends=True)
-    # splitlines also splits at CR alone and other breaks: keep only what ends
-    # at "\n", so a lone CR stays inside its line.
+    lines = re.split(r"(?<=\n)|(?<=" + re.escape(RAW_LINE_FEED) + ")", text)
+    # Only what ends at "\n" or RAW_LINE_FEED is a line, so a lone CR stays
+    # inside its line.
     parts, current = [], ""
     for piece in lines:
         current += piece
-        if current.endswith("\n"):
+        if current.endswith("\n") or current.endswith(RAW_LINE_FEED):
             parts.append(current)
             current = ""
     if current:
@@ -58,7 +62,7 @@ def load(path):
 
 def _dump_value(value, indent):
     if isinstance(value, list) and value and all(isinstance(v, str) for v in value) and any(
-        v.endswith("\n") for v in value
+        v.endswith("\n") or v.endswith(RAW_LINE_FEED) for v in value
     ):
         inner = (",\n" + " " * (indent + 1)).join(json.dumps(v) for v in value)
         return "[" + inner + "]"

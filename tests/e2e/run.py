@@ -32,6 +32,15 @@ WINE_ROOT_DRIVE = "Z:"
 # The user and group "nobody": a case with "user" runs as them when the runner
 # is the superuser, who may write every file.
 UNPRIVILEGED_ID = 65534
+# In console expectations: a line feed that no text stream translates.
+RAW_LINE_FEED = case_file.RAW_LINE_FEED
+# How a case's diff is applied to a copy of its tree: the two tools that the
+# user guide names, each as strict as it can be told to be (no fuzz, no
+# questions, no backup files).
+DIFF_APPLIERS = {
+    "patch": ["patch", "-p0", "--binary", "--force", "--fuzz=0", "--no-backup-if-mismatch", "--quiet", "-i"],
+    "git apply": ["git", "apply", "-p0"],
+}
 
 
 class Skip(Exception):
@@ -68,7 +77,9 @@ class Platform:
             # PathAppendA drops a leading "." component from the path it forms.
             text = re.sub(r"(?<!\S)\.\{/\}", "", text)
         text = text.replace("{/}", self.separator).replace("{prog}", self.program)
-        return as_bytes(self.text_stream(text))
+        # "{lf}" is a line feed that the program writes in binary, past the
+        # text stream's translation.
+        return b"\n".join(as_bytes(self.text_stream(piece)) for piece in text.split(RAW_LINE_FEED))
 
     def argument(self, text):
         """An argument as the user types it: "{/}" is the separator there."""
@@ -267,21 +278,78 @@ class Case:
                 self.failures.append("second run: %s was written again" % path)
         self.check_files(root, platform)
 
+    def apply_diff(self, root, diff):
+        """Copies of the case directory with the diff applied, one per tool;
+        the caller removes them."""
+        for applier in DIFF_APPLIERS.values():
+            if not shutil.which(applier[0]):
+                raise Skip("no %s here to apply the diff with" % applier[0])
+        copies = {}
+        patch_file = os.path.join(root, ".varnok-diff")
+        with open(patch_file, "wb") as f:
+            f.write(diff)
+        for tool, applier in DIFF_APPLIERS.items():
+            copy = tempfile.mkdtemp(prefix="varnok-e2e-applied-")
+            copies[tool] = copy
+            shutil.copytree(root, copy, symlinks=True, dirs_exist_ok=True)
+            os.remove(os.path.join(copy, ".varnok-diff"))
+            applied = subprocess.run(
+                applier + [patch_file],
+                cwd=os.path.join(copy, self.data.get("cwd", ".")),
+                stdin=subprocess.DEVNULL,
+                stdout=subprocess.PIPE,
+                stderr=subprocess.STDOUT,
+                timeout=120,
+            )
+            if applied.returncode != 0:
+                self.failures.append(
+                    "%s did not apply the diff (status %d): %s"
+                    % (tool, applied.returncode, applied.stdout.decode(errors="replace").strip())
+                )
+        os.remove(patch_file)
+        return copies
+
+    def compare_trees(self, what, expected_root, actual_root):
+        def files_of(top):
+            found = {}
+            for directory, _, names in os.walk(top):
+                for name in names:
+                    full = os.path.join(directory, name)
+                    with open(full, "rb") as f:
+                        found[os.path.relpath(full, top)] = f.read()
+            return found
+
+        expected, actual = files_of(expected_root), files_of(actual_root)
+        for path in sorted(set(expected) | set(actual)):
+            if path not in actual:
+                self.failures.append("%s lacks %s, which the run left" % (what, path))
+            elif path not in expected:
+                self.failures.append("%s holds %s, which the run did not leave" % (what, path))
+            else:
+                self.check("%s: file %s" % (what, path), expected[path], actual[path])
+
     def run(self, command, platform):
         root = tempfile.mkdtemp(prefix="varnok-e2e-")
+        copies = {}
         try:
             self.prepare(root)
             result = self.launch(command, root, platform, merged="console" in self.data)
             self.check_run("", result, self.data, platform)
             self.check_files(root, platform)
+            if self.data.get("apply_diff"):
+                copies = self.apply_diff(root, result.stdout)
             if "rerun" in self.data:
                 self.rerun(command, root, platform)
+            for tool, copy in copies.items():
+                self.compare_trees("the tree that %s made from the diff" % tool, root, copy)
         except subprocess.TimeoutExpired:
             self.failures.append("timed out")
         finally:
             self.unmount_tmpfs()
             self.restore_modes(root)
             shutil.rmtree(root, ignore_errors=True)
+            for copy in copies.values():
+                shutil.rmtree(copy, ignore_errors=True)
         return not self.failures
 
 
