@@ -22,6 +22,7 @@
 
 #include "generator.h"
 #include "template/entry_set.h"
+#include "template/expansion_errors.h"
 #include "template/flat_steps.h"
 #include "template/name_trie.h"
 #include "template/token_page.h"
@@ -279,7 +280,7 @@ void FastExpansion::runPasses() {
       // The flat page knows no index: every entry takes its turn.
       entry = passes.back();
       if (entry == plans_.size()) {
-        collapseLineFeedRuns(flatPage_);
+        shortenLineFeedRunsInFlatPage(flatPage_);
         passes.pop_back();
         continue;
       }
@@ -314,9 +315,11 @@ bool FastExpansion::actOnFlatPage(std::size_t entry) {
       replaceFormsInFlatPage(flatPage_, "<!-- $" + name + " -->", plan.replacement,
                              limits_.pageBytes, pagePath_);
       return false;
-    default:
+    default: {
+      bool filledMarker;
       return replaceBlockInFlatPage(flatPage_, name, *plan.value, optionList_, limits_.pageBytes,
-                                    pagePath_);
+                                    pagePath_, filledMarker);
+    }
   }
 }
 
@@ -421,14 +424,6 @@ bool FastExpansion::replaceBlock(EntryPlan& plan) {
 }
 
 }  // namespace
-
-void raiseNestingTooDeep(const std::string& name) {
-  throw std::logic_error("tul mely beagyazas: " + name);
-}
-
-void raisePageTooLarge(const char* pagePath) {
-  throw std::logic_error(std::string("tul nagy lap: ") + pagePath);
-}
 
 void expandTemplateWithin(const PlaceholderTable& table, std::string& pageText,
                           const ExpansionLimits& limits, const char* pagePath) {

@@ -39,7 +39,3 @@ constexpr ExpansionLimits kExpansionLimits{10000, 1000000, int64_t{1} << 28};
 // that the configuration reader and discovery build.
 void expandTemplateWithin(const PlaceholderTable& table, std::string& pageText,
                           const ExpansionLimits& limits, const char* pagePath);
-
-// The two errors of expansion.
-[[noreturn]] void raiseNestingTooDeep(const std::string& name);
-[[noreturn]] void raisePageTooLarge(const char* pagePath);

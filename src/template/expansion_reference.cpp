@@ -1,6 +1,11 @@
+// A literal reference, the oracle the fast code is tested against. It keeps
+// its own copies of the page syntax (the name characters, the marker texts,
+// "IndexKihagy") instead of taking them from page_syntax.h, on purpose: a
+// mistake in the shared header would otherwise hide in both.
 #include "template/expansion_reference.h"
 
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -9,6 +14,16 @@
 namespace {
 
 const char kOptionListName[] = "IndexKihagy";
+
+// The errors, written here again: the oracle shares no routine with the
+// engines it checks, not even the one that words their errors.
+[[noreturn]] void raiseNestingTooDeep(const std::string& name) {
+  throw std::logic_error("tul mely beagyazas: " + name);
+}
+
+[[noreturn]] void raisePageTooLarge(const char* pagePath) {
+  throw std::logic_error(std::string("tul nagy lap: ") + pagePath);
+}
 
 std::string markerOf(const std::string& name) {
   return "<!-- $" + name + " -->";

@@ -1,3 +1,7 @@
+// The random expansion cases. They spell the page syntax out themselves (the
+// marker texts, "IndexKihagy") rather than taking page_syntax.h, on purpose:
+// the cases are written against the syntax as it is meant to be, and a
+// mistake in the shared header must not shape the cases that would catch it.
 #include "template_cases.h"
 
 #include <algorithm>
