@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "generator.h"
+#include "page_syntax.h"
 #include "template/entry_set.h"
 #include "template/expansion_errors.h"
 #include "template/flat_steps.h"
@@ -30,7 +31,7 @@
 
 namespace {
 
-const char kOptionListName[] = "IndexKihagy";
+using syntax::kOptionListName;
 const PreparedText kNothing{};
 
 // The page tokens in marker context with one run, and the entries whose work
@@ -80,15 +81,20 @@ class FastExpansion : public TokenIndex {
     if (static_cast<int64_t>(pageText.size()) > limits_.pageBytes) raisePageTooLarge(pagePath_);
     page_ = std::make_unique<TokenPage>(std::move(pageText), *this);
     runPasses();
+#ifdef VARNOK_CHECK_INVARIANTS
+    if (page_ != nullptr) page_->checkInvariants();
+#endif
     pageText = page_ != nullptr ? page_->text() : std::move(flatPage_);
   }
 
   void file(Token* token, bool inMarkerContext) override;
   void unfile(Token* token) override;
+  bool holds(const Token* token, bool whole) const override;
 
  private:
   void planEntries(const PlaceholderTable& table);
-  ContextSlot* slotFor(const std::string& run, std::size_t entry, bool ordered);
+  ContextSlot* slotFor(const std::string& run, bool ordered);
+  ContextSlot*& filedIn(const Token* token);
 
   void runPasses();
   bool act(std::size_t entry);
@@ -117,7 +123,12 @@ class FastExpansion : public TokenIndex {
   std::vector<PrefixList> prefixLists_;
   std::vector<std::size_t> dollarEntry_;
   std::unique_ptr<EntrySet> live_;
-  uint32_t stamp_ = 0;
+  // The index's notes on each token, by its slot in the page: the context
+  // slot it is filed in, and the mark that takes a token once from a list
+  // that may hold it more than once.
+  std::vector<ContextSlot*> filedIn_;
+  std::vector<uint32_t> taken_;
+  uint32_t mark_ = 0;
 };
 
 void FastExpansion::planEntries(const PlaceholderTable& table) {
@@ -148,14 +159,17 @@ void FastExpansion::planEntries(const PlaceholderTable& table) {
         dollarEntry_.push_back(i);
         break;
       case KindMarker:
-        plan.marker = slotFor(name, i, false);
+        plan.marker = slotFor(name, false);
+        plan.marker->entries.push_back(i);
         break;
       default:
         // The marker inside a kept block does not decide whether the entry
         // has work; only the two block markers do.
-        plan.marker = slotFor(name, plans_.size(), true);
-        plan.begin = slotFor(name + "_begin", i, true);
-        plan.end = slotFor(name + "_end", i, true);
+        plan.marker = slotFor(name, true);
+        plan.begin = slotFor(name + std::string(syntax::kBeginWord), true);
+        plan.end = slotFor(name + std::string(syntax::kEndWord), true);
+        plan.begin->entries.push_back(i);
+        plan.end->entries.push_back(i);
         break;
     }
   }
@@ -165,11 +179,17 @@ void FastExpansion::planEntries(const PlaceholderTable& table) {
   live_ = std::make_unique<EntrySet>(plans_.size());
 }
 
-ContextSlot* FastExpansion::slotFor(const std::string& run, std::size_t entry, bool ordered) {
+ContextSlot* FastExpansion::slotFor(const std::string& run, bool ordered) {
   ContextSlot& slot = slots_[run];
   slot.ordered = slot.ordered || ordered;
-  if (entry < plans_.size()) slot.entries.push_back(entry);
   return &slot;
+}
+
+ContextSlot*& FastExpansion::filedIn(const Token* token) {
+  if (token->slot >= filedIn_.size()) {
+    filedIn_.resize(page_ != nullptr ? page_->slotCount() : token->slot + 1, nullptr);
+  }
+  return filedIn_[token->slot];
 }
 
 // --- The index ---
@@ -184,7 +204,7 @@ void FastExpansion::file(Token* token, bool inMarkerContext) {
   auto slot = slots_.find(std::string(token->run()));
   if (slot == slots_.end()) return;
   ContextSlot& filed = slot->second;
-  token->filedIn = &filed;
+  filedIn(token) = &filed;
   const bool wasEmpty = filed.empty();
   if (filed.ordered) {
     filed.tokens.insert(token);
@@ -198,14 +218,34 @@ void FastExpansion::file(Token* token, bool inMarkerContext) {
 
 void FastExpansion::unfile(Token* token) {
   // Prefix lists let go lazily (see PrefixList).
-  if (token->filedIn == nullptr) return;
-  ContextSlot* slot = static_cast<ContextSlot*>(token->filedIn);
-  token->filedIn = nullptr;
+  ContextSlot*& note = filedIn(token);
+  if (note == nullptr) return;
+  ContextSlot* slot = note;
+  note = nullptr;
   if (!slot->ordered) return;
   slot->tokens.erase(token);
   if (slot->tokens.empty()) {
     for (std::size_t entry : slot->entries) updateLive(entry);
   }
+}
+
+bool FastExpansion::holds(const Token* token, bool whole) const {
+  if (whole) {
+    // A dollar entry whose name starts the run has the token in its list,
+    // which is then not empty, and so the entry is live; in the middle of a
+    // sweep the list has been taken and is not yet complete again.
+    bool listed = true;
+    dollarNames_->forEachPrefix(token->run(), [&](int dollarId) {
+      listed = listed && !prefixLists_[dollarId].tokens.empty() &&
+               live_->contains(dollarEntry_[dollarId]);
+    });
+    if (!listed) return false;
+  }
+  const ContextSlot* note = token->slot < filedIn_.size() ? filedIn_[token->slot] : nullptr;
+  auto slot = token->inMarkerContext ? slots_.find(std::string(token->run())) : slots_.end();
+  if (slot == slots_.end()) return note == nullptr;
+  if (note != &slot->second) return false;
+  return !note->ordered || note->tokens.count(const_cast<Token*>(token)) == 1;
 }
 
 bool FastExpansion::hasWork(const EntryPlan& plan) const {
@@ -236,14 +276,15 @@ std::vector<Token*> FastExpansion::currentPrefixTokens(int dollarId) {
   // follow it) leaves those bytes of every other token as they were.
   PrefixList& list = prefixLists_[dollarId];
   const std::string& name = *plans_[dollarEntry_[dollarId]].name;
-  ++stamp_;
+  ++mark_;
+  if (taken_.size() < page_->slotCount()) taken_.resize(page_->slotCount(), 0);
   std::vector<Token*> current;
   current.reserve(list.tokens.size());
   for (Token* token : list.tokens) {
-    if (token->stamp == stamp_) continue;
+    if (taken_[token->slot] == mark_) continue;
     if (token->alive && token->dollar && token->filed &&
         token->run().substr(0, name.size()) == name) {
-      token->stamp = stamp_;
+      taken_[token->slot] = mark_;
       current.push_back(token);
     }
   }
@@ -309,11 +350,12 @@ bool FastExpansion::actOnFlatPage(std::size_t entry) {
   const std::string& name = *plan.name;
   switch (plan.value->kind) {
     case KindDollar:
-      replaceFormsInFlatPage(flatPage_, "$" + name, plan.replacement, limits_.pageBytes, pagePath_);
+      replaceFormsInFlatPage(flatPage_, syntax::dollarForm(name), plan.replacement,
+                             limits_.pageBytes, pagePath_);
       return false;
     case KindMarker:
-      replaceFormsInFlatPage(flatPage_, "<!-- $" + name + " -->", plan.replacement,
-                             limits_.pageBytes, pagePath_);
+      replaceFormsInFlatPage(flatPage_, syntax::marker(name), plan.replacement, limits_.pageBytes,
+                             pagePath_);
       return false;
     default: {
       bool filledMarker;
@@ -360,7 +402,7 @@ void FastExpansion::sweepDollarForms(EntryPlan& plan) {
 
 void FastExpansion::sweepMarkers(EntryPlan& plan) {
   const std::vector<Token*> tokens = currentMarkerTokens(*plan.marker);
-  const std::size_t markerSize = plan.name->size() + 10;
+  const std::size_t markerSize = plan.name->size() + syntax::kMarkerExtra;
   const int64_t growth =
       static_cast<int64_t>(plan.replacement.size()) - static_cast<int64_t>(markerSize);
   checkSize(static_cast<int64_t>(page_->byteCount()) +
@@ -373,13 +415,14 @@ std::vector<Token*> FastExpansion::currentMarkerTokens(ContextSlot& slot) {
   if (slot.ordered) return std::vector<Token*>(slot.tokens.begin(), slot.tokens.end());
   // As with a dollar sweep, the order does not matter: markers never overlap,
   // and replacing one leaves the bytes of every other as they were.
-  ++stamp_;
+  ++mark_;
+  if (taken_.size() < page_->slotCount()) taken_.resize(page_->slotCount(), 0);
   std::vector<Token*> current;
   current.reserve(slot.lazy.size());
   for (Token* token : slot.lazy) {
-    if (token->stamp == stamp_) continue;
-    if (token->alive && token->dollar && token->filed && token->filedIn == &slot) {
-      token->stamp = stamp_;
+    if (taken_[token->slot] == mark_) continue;
+    if (token->alive && token->dollar && token->filed && filedIn(token) == &slot) {
+      taken_[token->slot] = mark_;
       current.push_back(token);
     }
   }
@@ -401,7 +444,8 @@ bool FastExpansion::replaceBlock(EntryPlan& plan) {
   const int64_t pageSize = static_cast<int64_t>(page_->byteCount());
   if (optionList_ != nullptr) {
     std::string blockText = page_->bytesBetweenMarkers(begin, end);
-    const int64_t stretch = static_cast<int64_t>(blockText.size() + 2 * nameSize + 30);
+    const int64_t stretch = static_cast<int64_t>(
+        blockText.size() + 2 * nameSize + syntax::kBeginMarkerExtra + syntax::kEndMarkerExtra);
     fillKeptBlock(blockText, *plan.name, value, optionList_);
     checkSize(pageSize - stretch + static_cast<int64_t>(blockText.size()));
     page_->replaceMarkedStretch(begin, end, prepareText(page_->keep(std::move(blockText))));
@@ -412,9 +456,11 @@ bool FastExpansion::replaceBlock(EntryPlan& plan) {
   auto inside = plan.marker->tokens.upper_bound(begin->label);
   Token* marker =
       inside != plan.marker->tokens.end() && (*inside)->label < end->label ? *inside : nullptr;
-  int64_t newSize = pageSize - static_cast<int64_t>(2 * nameSize + 30);
+  int64_t newSize = pageSize - static_cast<int64_t>(2 * nameSize + syntax::kBeginMarkerExtra +
+                                                    syntax::kEndMarkerExtra);
   if (marker != nullptr) {
-    newSize += static_cast<int64_t>(value.text.size()) - static_cast<int64_t>(nameSize + 10);
+    newSize += static_cast<int64_t>(value.text.size()) -
+               static_cast<int64_t>(nameSize + syntax::kMarkerExtra);
   }
   checkSize(newSize);
   page_->replaceMarker(end, kNothing);

@@ -32,8 +32,11 @@ struct Token {
   // storage that outlives the page.
   const char* data = nullptr;
   std::size_t size = 0;
-  // Where the index filed this dollar token; the index's own note.
-  void* filedIn = nullptr;
+  // The token's place in the page's pool of token memory: fixed for the
+  // page's life, also when the memory is taken again for a new token, and
+  // below TokenPage::slotCount(). An index keeps its notes about tokens in
+  // tables by slot.
+  uint32_t slot = 0;
   bool filed = false;
   bool inMarkerContext = false;  // as it was filed
   int8_t presetContext = -1;     // what its text told, until it is filed
@@ -42,9 +45,6 @@ struct Token {
   // Bumped when the token's memory is taken for a new token, so that a stale
   // line-feed note is recognised.
   uint32_t generation = 0;
-  // The index's mark, to take a token once from a list that may hold it
-  // more than once.
-  uint32_t stamp = 0;
 
   std::size_t byteCount() const { return size; }
   // A dollar token's name characters after its "$".
@@ -88,6 +88,10 @@ class TokenIndex {
   virtual ~TokenIndex() = default;
   virtual void file(Token* token, bool inMarkerContext) = 0;
   virtual void unfile(Token* token) = 0;
+  // Whether the index holds `token` as filed with its current run and
+  // context: what the page's invariant checks ask. `whole` asks also for what
+  // the index may let lag behind in the middle of a sweep.
+  virtual bool holds(const Token* token, bool whole) const = 0;
 };
 
 class TokenPage {
@@ -140,7 +144,23 @@ class TokenPage {
   // a caller still holds stay valid; call it when no such token is held.
   void releaseFreedTokens();
 
+  // One more than the highest slot a token of the page has had.
+  std::size_t slotCount() const { return chunks_.size() * kChunkTokens; }
+
+  // Checks the four invariants above over the whole page and aborts with a
+  // message when one fails. Builds with VARNOK_CHECK_INVARIANTS (the unit
+  // tests and the fuzz targets) call it at the end of every expansion, and
+  // check the tokens around both joins of every edit as it is made; other
+  // builds never check.
+  void checkInvariants() const;
+
  private:
+  static constexpr std::size_t kChunkTokens = 1024;
+  // Labels live in [0, 2^62]: the head has 0, the tail 2^62, so that the
+  // aligned label ranges of relabelAround never overflow.
+  static constexpr int kLabelBits = 62;
+  static constexpr uint64_t kTailLabel = uint64_t{1} << kLabelBits;
+
   struct Position {
     Token* token;
     std::size_t offset;
@@ -184,6 +204,13 @@ class TokenPage {
   // longer; returns the position right after what is left of it.
   Position collapseRunAt(Token* token, std::size_t offset);
   Position removeBytes(Position from, Position to);
+
+  // The invariants of one token and of its link to the next; `whole` as in
+  // TokenIndex::holds.
+  void checkToken(const Token* token, bool whole) const;
+  // The tokens on both sides of the join before `afterJoin`, as far as an
+  // edit there can reach.
+  void checkAroundJoin(const Token* afterJoin) const;
 
   TokenIndex& index_;
   // Tokens are taken from chunks of raw memory that stay where they are; a
