@@ -106,6 +106,7 @@ class FastExpansion : public TokenIndex {
   std::vector<Token*> currentPrefixTokens(int dollarId);
   std::vector<Token*> currentMarkerTokens(ContextSlot& slot);
   void checkSize(int64_t newSize) const;
+  void addWork(int64_t steps, int64_t bytes);
   void updateLive(std::size_t entry);
   bool hasWork(const EntryPlan& plan) const;
 
@@ -122,6 +123,8 @@ class FastExpansion : public TokenIndex {
   std::unique_ptr<NameTrie> dollarNames_;
   std::vector<PrefixList> prefixLists_;
   std::vector<std::size_t> dollarEntry_;
+  // The work of the page's expansion so far (ExpansionLimits).
+  int64_t work_ = 0;
   std::unique_ptr<EntrySet> live_;
   // The index's notes on each token, by its slot in the page: the context
   // slot it is filed in, and the mark that takes a token once from a list
@@ -348,19 +351,28 @@ void FastExpansion::goFlat() {
 bool FastExpansion::actOnFlatPage(std::size_t entry) {
   const EntryPlan& plan = plans_[entry];
   const std::string& name = *plan.name;
+  const int64_t replacementBytes = static_cast<int64_t>(plan.replacement.size());
   switch (plan.value->kind) {
     case KindDollar:
-      replaceFormsInFlatPage(flatPage_, syntax::dollarForm(name), plan.replacement,
-                             limits_.pageBytes, pagePath_);
+      // The flat steps check the page size before they replace; the work of
+      // a step that passes it is checked right after, before anything else.
+      addWork(replaceFormsInFlatPage(flatPage_, syntax::dollarForm(name), plan.replacement,
+                                     limits_.pageBytes, pagePath_),
+              replacementBytes);
       return false;
     case KindMarker:
-      replaceFormsInFlatPage(flatPage_, syntax::marker(name), plan.replacement, limits_.pageBytes,
-                             pagePath_);
+      addWork(replaceFormsInFlatPage(flatPage_, syntax::marker(name), plan.replacement,
+                                     limits_.pageBytes, pagePath_),
+              replacementBytes);
       return false;
     default: {
       bool filledMarker;
-      return replaceBlockInFlatPage(flatPage_, name, *plan.value, optionList_, limits_.pageBytes,
-                                    pagePath_, filledMarker);
+      if (!replaceBlockInFlatPage(flatPage_, name, *plan.value, optionList_, limits_.pageBytes,
+                                  pagePath_, filledMarker)) {
+        return false;
+      }
+      addWork(1, filledMarker ? static_cast<int64_t>(plan.value->text.size()) : 0);
+      return true;
     }
   }
 }
@@ -384,6 +396,11 @@ void FastExpansion::checkSize(int64_t newSize) const {
   if (newSize > limits_.pageBytes) raisePageTooLarge(pagePath_);
 }
 
+void FastExpansion::addWork(int64_t steps, int64_t bytes) {
+  work_ += steps * (bytes + kWorkPerStep);
+  if (work_ > limits_.work) raisePageTooLarge(pagePath_);
+}
+
 void FastExpansion::sweepDollarForms(EntryPlan& plan) {
   // Exactly the matches of a literal replaceAll of "$" + name: a dollar form
   // cannot overlap another, and tokens that the sweep makes are not in the
@@ -394,6 +411,7 @@ void FastExpansion::sweepDollarForms(EntryPlan& plan) {
       static_cast<int64_t>(plan.replacement.size()) - static_cast<int64_t>(formSize);
   checkSize(static_cast<int64_t>(page_->byteCount()) +
             static_cast<int64_t>(tokens.size()) * growth);
+  addWork(static_cast<int64_t>(tokens.size()), static_cast<int64_t>(plan.replacement.size()));
   for (Token* token : tokens) {
     page_->replaceDollarForm(token, plan.name->size(), plan.preparedReplacement);
   }
@@ -407,6 +425,7 @@ void FastExpansion::sweepMarkers(EntryPlan& plan) {
       static_cast<int64_t>(plan.replacement.size()) - static_cast<int64_t>(markerSize);
   checkSize(static_cast<int64_t>(page_->byteCount()) +
             static_cast<int64_t>(tokens.size()) * growth);
+  addWork(static_cast<int64_t>(tokens.size()), static_cast<int64_t>(plan.replacement.size()));
   for (Token* token : tokens) page_->replaceMarker(token, plan.preparedReplacement);
   updateLive(&plan - plans_.data());
 }
@@ -437,6 +456,7 @@ bool FastExpansion::replaceBlock(EntryPlan& plan) {
   if (end->label < begin->label) return false;
   const PlaceholderValue& value = *plan.value;
   if (value.origin == OriginDiscovered || page_->markersAdjacent(begin, end)) {
+    addWork(1, 0);
     page_->replaceMarkedStretch(begin, end, kNothing);
     return true;
   }
@@ -446,8 +466,9 @@ bool FastExpansion::replaceBlock(EntryPlan& plan) {
     std::string blockText = page_->bytesBetweenMarkers(begin, end);
     const int64_t stretch = static_cast<int64_t>(
         blockText.size() + 2 * nameSize + syntax::kBeginMarkerExtra + syntax::kEndMarkerExtra);
-    fillKeptBlock(blockText, *plan.name, value, optionList_);
+    const bool filled = fillKeptBlock(blockText, *plan.name, value, optionList_);
     checkSize(pageSize - stretch + static_cast<int64_t>(blockText.size()));
+    addWork(1, filled ? static_cast<int64_t>(value.text.size()) : 0);
     page_->replaceMarkedStretch(begin, end, prepareText(page_->keep(std::move(blockText))));
     return true;
   }
@@ -463,6 +484,7 @@ bool FastExpansion::replaceBlock(EntryPlan& plan) {
                static_cast<int64_t>(nameSize + syntax::kMarkerExtra);
   }
   checkSize(newSize);
+  addWork(1, marker != nullptr ? static_cast<int64_t>(value.text.size()) : 0);
   page_->replaceMarker(end, kNothing);
   if (marker != nullptr) page_->replaceMarker(marker, plan.preparedText);
   page_->replaceMarker(begin, kNothing);

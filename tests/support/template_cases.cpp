@@ -153,6 +153,8 @@ class Drawer {
     c.limits.depth = static_cast<int32_t>(2 + below(8));
     c.limits.blockReplacements = 2 + below(10);
     c.limits.pageBytes = below(3) == 0 ? 20 + below(200) : 4000;
+    // Some cases reach the work bound.
+    if (below(8) == 0) c.limits.work = 64 + below(1500);
     // Some cases go on as one string after a few tokens.
     if (below(4) == 0) c.limits.tokenBytes = static_cast<int64_t>(sizeof(Token)) * (2 + below(60));
     return c;
@@ -253,7 +255,8 @@ std::string describe(const Case& c) {
   text += "  template " + escaped(c.templateText) + "\n";
   text += "  limits depth " + std::to_string(c.limits.depth) + ", blocks " +
           std::to_string(c.limits.blockReplacements) + ", bytes " +
-          std::to_string(c.limits.pageBytes) + "\n";
+          std::to_string(c.limits.pageBytes) + ", work " + std::to_string(c.limits.work) +
+          ", token bytes " + std::to_string(c.limits.tokenBytes) + "\n";
   return text;
 }
 
