@@ -79,7 +79,7 @@ class FastExpansion : public TokenIndex {
 
   void expand(std::string& pageText) {
     if (static_cast<int64_t>(pageText.size()) > limits_.pageBytes) raisePageTooLarge(pagePath_);
-    page_ = std::make_unique<TokenPage>(std::move(pageText), *this);
+    page_ = std::make_unique<TokenPage>(std::move(pageText), *this, optionList_ != nullptr);
     runPasses();
 #ifdef VARNOK_CHECK_INVARIANTS
     if (page_ != nullptr) page_->checkInvariants();
@@ -113,6 +113,8 @@ class FastExpansion : public TokenIndex {
   const ExpansionLimits& limits_;
   const char* pagePath_;
   const PlaceholderValue* optionList_ = nullptr;
+  // The option elements of the listed values, which kept blocks lose.
+  std::vector<std::string> optionTexts_;
   std::unique_ptr<TokenPage> page_;
   // The page from the moment its tokens pass limits_.tokenBytes; page_ is
   // gone then.
@@ -138,6 +140,9 @@ void FastExpansion::planEntries(const PlaceholderTable& table) {
   auto found = table.find(kOptionListName);
   if (found != table.end() && found->second.origin == OriginConfigured) {
     optionList_ = &found->second;
+    TextList values;
+    splitString(values, optionList_->text, " ", true);
+    for (const std::string& listed : values) optionTexts_.push_back(syntax::optionText(listed));
   }
   // Entries that can never act are left out; the others keep their key order.
   for (const auto& [name, value] : table) {
@@ -151,9 +156,9 @@ void FastExpansion::planEntries(const PlaceholderTable& table) {
     EntryPlan& plan = plans_[i];
     const std::string& name = *plan.name;
     // Cut once here, put in at every form; the plans stay where they are.
-    plan.preparedReplacement = prepareText(plan.replacement);
+    plan.preparedReplacement = prepareText(plan.replacement, optionList_ != nullptr);
     if (plan.value->kind == KindBlock || plan.value->kind == KindBlockWithMarker) {
-      plan.preparedText = prepareText(plan.value->text);
+      plan.preparedText = prepareText(plan.value->text, optionList_ != nullptr);
     }
     switch (plan.value->kind) {
       case KindDollar:
@@ -462,29 +467,32 @@ bool FastExpansion::replaceBlock(EntryPlan& plan) {
   }
   const std::size_t nameSize = plan.name->size();
   const int64_t pageSize = static_cast<int64_t>(page_->byteCount());
-  if (optionList_ != nullptr) {
-    std::string blockText = page_->bytesBetweenMarkers(begin, end);
-    const int64_t stretch = static_cast<int64_t>(
-        blockText.size() + 2 * nameSize + syntax::kBeginMarkerExtra + syntax::kEndMarkerExtra);
-    const bool filled = fillKeptBlock(blockText, *plan.name, value, optionList_);
-    checkSize(pageSize - stretch + static_cast<int64_t>(blockText.size()));
-    addWork(1, filled ? static_cast<int64_t>(value.text.size()) : 0);
-    page_->replaceMarkedStretch(begin, end, prepareText(page_->keep(std::move(blockText))));
-    return true;
-  }
-  // Without the option filter the block keeps its bytes: three local edits,
-  // right to left, instead of copying it.
+  // The block keeps its bytes: local edits, right to left, instead of
+  // copying it. The first marker inside is filled first, as in the block
+  // text.
   auto inside = plan.marker->tokens.upper_bound(begin->label);
   Token* marker =
       inside != plan.marker->tokens.end() && (*inside)->label < end->label ? *inside : nullptr;
+  const int64_t markerBytes = marker != nullptr ? static_cast<int64_t>(value.text.size()) : 0;
+  if (optionList_ != nullptr) {
+    // Filtered in place: what the filter drops is known only once it has
+    // run, and the page is checked then, before anything else happens. The
+    // page the error leaves is never used.
+    if (marker != nullptr) page_->replaceMarker(marker, plan.preparedText);
+    page_->dropListedOptionLines(begin, end, optionTexts_);
+    page_->replaceMarker(end, kNothing);
+    page_->replaceMarker(begin, kNothing);
+    checkSize(static_cast<int64_t>(page_->byteCount()));
+    addWork(1, markerBytes);
+    return true;
+  }
   int64_t newSize = pageSize - static_cast<int64_t>(2 * nameSize + syntax::kBeginMarkerExtra +
                                                     syntax::kEndMarkerExtra);
   if (marker != nullptr) {
-    newSize += static_cast<int64_t>(value.text.size()) -
-               static_cast<int64_t>(nameSize + syntax::kMarkerExtra);
+    newSize += markerBytes - static_cast<int64_t>(nameSize + syntax::kMarkerExtra);
   }
   checkSize(newSize);
-  addWork(1, marker != nullptr ? static_cast<int64_t>(value.text.size()) : 0);
+  addWork(1, markerBytes);
   page_->replaceMarker(end, kNothing);
   if (marker != nullptr) page_->replaceMarker(marker, plan.preparedText);
   page_->replaceMarker(begin, kNothing);

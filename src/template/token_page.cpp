@@ -27,6 +27,31 @@ bool isNameCharacter(char c) {
   return kNameCharacterTable.is[static_cast<unsigned char>(c)];
 }
 
+constexpr std::size_t kOptionStartSize = syntax::kOptionStart.size();
+
+char lowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Whether the `size` bytes at `at` begin with an option start.
+bool optionStartAt(const char* at, std::size_t size) {
+  if (size < kOptionStartSize) return false;
+  for (std::size_t i = 0; i < kOptionStartSize; ++i) {
+    if (lowerAscii(at[i]) != syntax::kOptionStart[i]) return false;
+  }
+  return true;
+}
+
+// The first option start in [at, end), or end.
+const char* nextOptionStart(const char* at, const char* end) {
+  for (;;) {
+    at = static_cast<const char*>(std::memchr(at, '<', static_cast<std::size_t>(end - at)));
+    if (at == nullptr) return end;
+    if (optionStartAt(at, static_cast<std::size_t>(end - at))) return at;
+    ++at;
+  }
+}
+
 }  // namespace
 
 // Whether the text alone decides that the dollar piece `at` stands in marker
@@ -70,7 +95,7 @@ static void presetMarkerContexts(PreparedText& prepared) {
   }
 }
 
-PreparedText prepareText(std::string_view bytes) {
+PreparedText prepareText(std::string_view bytes, bool optionStarts) {
   PreparedText prepared{bytes, {}};
   const char* data = bytes.data();
   const char* end = data + bytes.size();
@@ -86,13 +111,19 @@ PreparedText prepareText(std::string_view bytes) {
     if (*at == syntax::kDollar) {
       stop = at + 1;
       while (stop < end && isNameCharacter(*stop)) ++stop;
-      prepared.pieces.push_back({std::size_t(at - data), std::size_t(stop - at), true, false, -1});
+      prepared.pieces.push_back(
+          {std::size_t(at - data), std::size_t(stop - at), true, false, false, -1});
     } else {
       stop = static_cast<const char*>(std::memchr(at, syntax::kDollar, end - at));
       if (stop == nullptr) stop = end;
+      const bool option = optionStarts && optionStartAt(at, static_cast<std::size_t>(stop - at));
+      // A piece also ends where an option start begins: it starts a piece
+      // of its own. An option start holds no line feed, so no run of them
+      // spans the cut.
+      if (optionStarts) stop = nextOptionStart(option ? at + 1 : at, stop);
       const bool lineFeedRun = run != nullptr && run < stop;
       prepared.pieces.push_back(
-          {std::size_t(at - data), std::size_t(stop - at), false, lineFeedRun, -1});
+          {std::size_t(at - data), std::size_t(stop - at), false, lineFeedRun, option, -1});
       // The next run after this piece; a run never spans a "$".
       while (run != nullptr && run < stop) {
         const char* after = run;
@@ -106,7 +137,8 @@ PreparedText prepareText(std::string_view bytes) {
   return prepared;
 }
 
-TokenPage::TokenPage(std::string text, TokenIndex& index) : index_(index) {
+TokenPage::TokenPage(std::string text, TokenIndex& index, bool trackOptions)
+    : index_(index), trackOptions_(trackOptions) {
   head_.alive = tail_.alive = true;
   head_.label = 0;
   tail_.label = kTailLabel;
@@ -114,7 +146,7 @@ TokenPage::TokenPage(std::string text, TokenIndex& index) : index_(index) {
   tail_.prev = &head_;
   lineFeedNotes_.reserve(256);
   std::vector<Token*> newDollars;
-  insertTokens(&head_, prepareText(keep(std::move(text))), newDollars);
+  insertTokens(&head_, prepareText(keep(std::move(text)), trackOptions), newDollars);
   for (Token* dollarToken : newDollars) fileToken(dollarToken);
 }
 
@@ -166,6 +198,9 @@ Token* TokenPage::newToken() {
 }
 
 void TokenPage::freeToken(Token* token) {
+  // Freed right after it is unlinked, before any label changes: the set of
+  // option tokens still finds it by its label.
+  if (token->option) options_.erase(token);
   token->alive = false;
   --liveTokens_;
   // The links stay as they were: a walk that holds this token can still reach
@@ -279,16 +314,27 @@ void TokenPage::unfileToken(Token* dollarToken) {
 Token* TokenPage::insertTokens(Token* where, const PreparedText& text,
                                std::vector<Token*>& newDollars) {
   Token* last = where;
+  std::size_t options = 0;
   for (const PreparedText::Piece& piece : text.pieces) {
     Token* token = newText(text.bytes.data() + piece.offset, piece.size);
     token->dollar = piece.dollar;
     token->presetContext = piece.markerContext;
+    token->option = piece.option && trackOptions_;
+    if (token->option) ++options;
     if (piece.dollar) newDollars.push_back(token);
     linkAfter(last, token);
     last = token;
     if (piece.lineFeedRun) noteLineFeeds(token, true);
   }
-  if (last != where) assignLabels(where->next, last);
+  if (last == where) return last;
+  assignLabels(where->next, last);
+  // Filed once the new tokens have their labels.
+  for (Token* t = where->next; options > 0; t = t->next) {
+    if (t->option) {
+      options_.insert(t);
+      --options;
+    }
+  }
   return last;
 }
 
@@ -377,8 +423,18 @@ void TokenPage::replaceTokens(Token* first, Token* last, const PreparedText& rep
   }
   noteLineFeeds(before->next, false);
   noteLineFeeds(after, false);
+  // A join may make an option start; cutting it out may free the tokens on
+  // either side, which lead on to the live ones.
+  Token* afterFirstJoin = before->next;
+  if (trackOptions_) {
+    restoreOptionStart(afterFirstJoin);
+    while (!after->alive) after = after->next;
+    restoreOptionStart(after);
+    while (!after->alive) after = after->next;
+    while (!afterFirstJoin->alive) afterFirstJoin = afterFirstJoin->next;
+  }
 #ifdef VARNOK_CHECK_INVARIANTS
-  checkAroundJoin(before->next);
+  checkAroundJoin(afterFirstJoin);
   checkAroundJoin(after);
 #endif
 }
@@ -409,19 +465,6 @@ void TokenPage::replaceMarkedStretch(Token* first, Token* last, const PreparedTe
   Position start = markerStart(first);
   Token* firstToken = splitAt(start.token, start.offset);
   replaceTokens(firstToken, afterLast->prev, replacement);
-}
-
-std::string TokenPage::bytesBetweenMarkers(Token* first, Token* last) const {
-  Position from = markerEnd(first);
-  Position to = markerStart(last);
-  std::string bytes;
-  for (Token* t = from.token;; t = t->next) {
-    std::size_t begin = t == from.token ? from.offset : 0;
-    std::size_t end = t == to.token ? to.offset : t->byteCount();
-    bytes.append(t->data + begin, end - begin);
-    if (t == to.token) break;
-  }
-  return bytes;
 }
 
 bool TokenPage::markersAdjacent(Token* first, Token* last) const {

@@ -12,12 +12,20 @@
 //     O(1);
 //   - the index (TokenIndex) holds every dollar token with its current run
 //     and marker context.
+// A page that tracks option starts (for the option filter of kept blocks)
+// also cuts its text tokens where the start of an option element,
+// syntax::kOptionStart in any case of its letters, begins: such a token is an
+// option token, every one is in the page's set of them, and no text token
+// holds that start anywhere but at its first byte. The start holds no "$", no
+// line feed and its "<" only as its first byte, so no edit of the page but
+// one that joins bytes can make or break one.
 // After finishLineFeeds, no three line feeds stand in a row anywhere.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +36,8 @@ struct Token {
   uint64_t label = 0;
   bool dollar = false;
   bool alive = false;
+  // A text token that begins with an option start (see above).
+  bool option = false;
   // The token's bytes (a dollar token's begin with its "$"), a view into
   // storage that outlives the page.
   const char* data = nullptr;
@@ -61,6 +71,7 @@ struct PreparedText {
     std::size_t size;
     bool dollar;
     bool lineFeedRun;
+    bool option;  // a text piece that begins with an option start
     // Of a dollar piece: 1 or 0 when the text alone tells whether it stands
     // in marker context wherever the text goes, -1 when the page tells.
     int8_t markerContext;
@@ -69,7 +80,9 @@ struct PreparedText {
   std::vector<Piece> pieces;
 };
 
-PreparedText prepareText(std::string_view bytes);
+// With `optionStarts`, text pieces are also cut where an option start
+// begins, as on a page that tracks them.
+PreparedText prepareText(std::string_view bytes, bool optionStarts);
 
 // Orders tokens by position in the page; also finds by label.
 struct TokenOrder {
@@ -96,8 +109,10 @@ class TokenIndex {
 
 class TokenPage {
  public:
-  // Tokenises `text`, which the page keeps, and files its dollar tokens.
-  TokenPage(std::string text, TokenIndex& index);
+  // Tokenises `text`, which the page keeps, and files its dollar tokens; with
+  // `trackOptions` it tracks option starts, and every text put in must then
+  // be prepared with them.
+  TokenPage(std::string text, TokenIndex& index, bool trackOptions);
   ~TokenPage();
   TokenPage(const TokenPage&) = delete;
   TokenPage& operator=(const TokenPage&) = delete;
@@ -127,13 +142,19 @@ class TokenPage {
   // through the last byte of the marker around `last` by `replacement`.
   void replaceMarkedStretch(Token* first, Token* last, const PreparedText& replacement);
 
-  // The bytes strictly between the marker around `first` and the marker
-  // around `last`.
-  std::string bytesBetweenMarkers(Token* first, Token* last) const;
-
   // True when the marker around `last` follows the marker around `first`
   // directly.
   bool markersAdjacent(Token* first, Token* last) const;
+
+  // The option filter of a kept block on a page that tracks option starts:
+  // the text strictly between the marker around `first` and the marker
+  // around `last` becomes what the filter leaves of it, in place. Its lines
+  // are split at line feeds, a final line feed starting none; a line that,
+  // after its spaces and tabs, begins with one of `optionTexts` (the letters
+  // A to Z in any case) goes, and the rest are joined with line feeds again.
+  // Costs the option starts in the text and the lines dropped, not the text.
+  void dropListedOptionLines(Token* first, Token* last,
+                             const std::vector<std::string>& optionTexts);
 
   // Shortens every run of three or more line feeds to two. Only the places
   // that edits touched since the last call are looked at: elsewhere no such
@@ -183,6 +204,16 @@ class TokenPage {
   Position markerStart(Token* dollarToken) const;
   Position markerEnd(Token* dollarToken) const;
   static Position normalised(Position at);
+  static bool samePlace(Position a, Position b);
+
+  // Replaces the bytes from `from` up to `to` by nothing.
+  void removeStretch(Position from, Position to);
+  // An option start that the join before `afterJoin` made, cut into a token
+  // of its own.
+  void restoreOptionStart(Token* afterJoin);
+  bool beginsLine(Token* option, Position blockStart, Position& lineStart) const;
+  bool matchesOption(const Token* option, Position blockEnd, const std::string& optionText) const;
+  Position lineEndFrom(Token* option, Position blockEnd) const;
 
   // Tokenises `bytes` after `where`; returns the last new token, or `where`.
   Token* insertTokens(Token* where, const PreparedText& text, std::vector<Token*>& newDollars);
@@ -213,6 +244,8 @@ class TokenPage {
   void checkAroundJoin(const Token* afterJoin) const;
 
   TokenIndex& index_;
+  const bool trackOptions_;
+  std::set<Token*, TokenOrder> options_;
   // Tokens are taken from chunks of raw memory that stay where they are; a
   // token is constructed when it is first taken.
   std::vector<Token*> chunks_;

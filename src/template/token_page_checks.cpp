@@ -1,9 +1,13 @@
 // The invariant checks of the token page (token_page.h): over the whole page,
 // and around the joins of one edit, at a cost that does not grow with the
 // page.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "page_syntax.h"
 #include "template/token_page.h"
@@ -17,6 +21,18 @@ namespace {
 
 void require(bool holds, const char* what) {
   if (!holds) invariantBroken(what);
+}
+
+char lowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool optionStartAt(const char* at, std::size_t size) {
+  if (size < syntax::kOptionStart.size()) return false;
+  for (std::size_t i = 0; i < syntax::kOptionStart.size(); ++i) {
+    if (lowerAscii(at[i]) != syntax::kOptionStart[i]) return false;
+  }
+  return true;
 }
 
 // How far around a join an edit can reach: the marker context of the first
@@ -33,8 +49,14 @@ void TokenPage::checkToken(const Token* token, bool whole) const {
   require(token->prev->next == token, "broken links");
   require(token->size > 0, "an empty token");
   if (!token->dollar) {
+    require(!token->option || trackOptions_, "an option token on a page that tracks none");
+    if (token->option) {
+      require(optionStartAt(token->data, token->size), "an option token lacks its option start");
+      require(options_.count(const_cast<Token*>(token)) == 1, "an option token is not in the set");
+    }
     // The whole text is searched only in a whole-page check; around a join
-    // its ends are what an edit could have changed.
+    // its ends are what an edit could have changed, and the option start
+    // that a join may make lies within its length of them.
     if (whole) {
       require(std::memchr(token->data, syntax::kDollar, token->size) == nullptr,
               "a text token holds a \"$\"");
@@ -76,5 +98,33 @@ void TokenPage::checkInvariants() const {
     ++tokens;
   }
   require(bytes == byteCount_, "the byte count differs from the tokens' bytes");
+  if (!trackOptions_) return;
+  // Every option start of the page, also one across tokens, begins an option
+  // token: each stretch of text tokens between dollar tokens is searched as
+  // one.
+  std::size_t options = 0;
+  std::string stretch;
+  std::vector<std::pair<std::size_t, const Token*>> starts;
+  for (const Token* t = head_.next;; t = t->next) {
+    if (t == &tail_ || t->dollar) {
+      for (std::size_t at = stretch.find('<'); at != std::string::npos;
+           at = stretch.find('<', at + 1)) {
+        if (!optionStartAt(stretch.data() + at, stretch.size() - at)) continue;
+        auto token = std::lower_bound(starts.begin(), starts.end(), at,
+                                      [](const std::pair<std::size_t, const Token*>& s,
+                                         std::size_t a) { return s.first < a; });
+        require(token != starts.end() && token->first == at && token->second->option,
+                "an option start that begins no option token");
+      }
+      stretch.clear();
+      starts.clear();
+      if (t == &tail_) break;
+      continue;
+    }
+    starts.emplace_back(stretch.size(), t);
+    stretch.append(t->data, t->size);
+    options += t->option ? 1 : 0;
+  }
+  require(options == options_.size(), "the set of option tokens differs from the list");
   require(tokens == liveTokens_, "the count of live tokens differs from the list");
 }

@@ -23,6 +23,29 @@ const char* const kBroken[] = {"<!--$a -->", "<!-- $a-->", "<!-- $a  -->",    "<
 const char* const kOptionLines[] = {"<option value=\"v1\">one\n", "  <OPTION VALUE=\"v2\">two\n",
                                     "\t<option value=\"v3\" x>three\n", "<option value=\"v1\">"};
 const char* const kPlain[] = {"x", "-", " ", "<", ">", "y\n", "\t"};
+// Option elements whole, broken and in parts, for the filter-heavy cases:
+// parts put side by side by an edit make an option start across a join.
+const char* const kOptionParts[] = {"<option value=\"v1\">",
+                                    "<OPTION VALUE=\"V2\">",
+                                    "<Option value=\"v3\">",
+                                    "<option value=\"\">",
+                                    "<option value=\"v1\"",
+                                    "<option value=\"v1\" >",
+                                    "<option value=\"",
+                                    "<opt",
+                                    "ion value=\"",
+                                    "<option val",
+                                    "ue=\"v1\">",
+                                    "v1\">",
+                                    "<",
+                                    "<option value=\"$a\">",
+                                    "  ",
+                                    "\t",
+                                    "\n",
+                                    "\n",
+                                    "\r\n",
+                                    "x"};
+const char* const kFilterLists[] = {"v1", "v1 v2", "V2 v3", "", "v1  v2", "$a", "v3 v1", "v1 "};
 const char* const kOptionLists[] = {"", "v1", "v1 v2", "v3", "V1 ", "v2"};
 const PlaceholderKind kKinds[] = {KindDollar, KindDollar,  KindMarker,          KindMarker,
                                   KindBlock,  KindBlock,   KindBlockWithMarker, KindBlockWithMarker,
@@ -129,8 +152,69 @@ class Drawer {
     return c;
   }
 
+  std::string optionText(int level, uint32_t maxPieces) {
+    std::string bytes;
+    const uint32_t pieces = below(maxPieces + 1);
+    for (uint32_t i = 0; i < pieces; ++i) {
+      switch (below(8)) {
+        case 0:
+          bytes += piece(level);
+          break;
+        case 1:
+          bytes += "$" + name();
+          break;
+        case 2:
+          bytes += "<!-- $" + name() + " -->";
+          break;
+        case 3:
+          if (level < 2) {
+            const std::string& n = name();
+            bytes +=
+                "<!-- $" + n + "_begin -->" + optionText(level + 1, 4) + "<!-- $" + n + "_end -->";
+            break;
+          }
+          [[fallthrough]];
+        default:
+          bytes += oneOf(kOptionParts);
+          break;
+      }
+    }
+    return bytes;
+  }
+
+  // Kept blocks full of option lines under an active option list: lines at
+  // the block's ends, with and without a final line feed, option starts made
+  // by joins, values that bring blocks and option lines in, and blocks that
+  // re-create themselves.
+  Case drawFilterHeavy() {
+    Case c;
+    const uint32_t entries = 1 + below(4);
+    for (uint32_t i = 0; i < entries; ++i) focus_.push_back(name());
+    insertIfAbsent(c.table, "IndexKihagy",
+                   PlaceholderValue(oneOf(kFilterLists), KindDollar, OriginConfigured));
+    for (const std::string& n : focus_) {
+      const PlaceholderKind kind = kKinds[below(8)];
+      const PlaceholderOrigin origin = below(6) == 0 ? OriginDiscovered : OriginConfigured;
+      std::string value = optionText(1, 3);
+      if (below(3) == 0) {
+        value +=
+            "<!-- $" + name() + "_begin -->" + optionText(1, 3) + "<!-- $" + name() + "_end -->";
+      }
+      insertIfAbsent(c.table, n, PlaceholderValue(value, kind, origin));
+    }
+    c.templateText = optionText(0, 10);
+    c.limits.depth = static_cast<int32_t>(2 + below(12));
+    c.limits.blockReplacements = 2 + below(16);
+    c.limits.pageBytes = below(4) == 0 ? 40 + below(300) : 6000;
+    if (below(8) == 0) c.limits.work = 64 + below(1500);
+    if (below(5) == 0) c.limits.tokenBytes = static_cast<int64_t>(sizeof(Token)) * (2 + below(80));
+    return c;
+  }
+
   Case drawCase() {
-    if (below(10) == 0) return drawNestedBlocks();
+    const uint32_t shape = below(20);
+    if (shape < 2) return drawNestedBlocks();
+    if (shape < 5) return drawFilterHeavy();
     Case c;
     const uint32_t entries = below(7);
     for (uint32_t i = 0; i < entries; ++i) focus_.push_back(name());
