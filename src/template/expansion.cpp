@@ -79,7 +79,8 @@ class FastExpansion : public TokenIndex {
 
   void expand(std::string& pageText) {
     if (static_cast<int64_t>(pageText.size()) > limits_.pageBytes) raisePageTooLarge(pagePath_);
-    page_ = std::make_unique<TokenPage>(std::move(pageText), *this, optionList_ != nullptr);
+    page_ = std::make_unique<TokenPage>(std::move(pageText), *this,
+                                        optionList_ != nullptr ? &optionTexts_ : nullptr);
     runPasses();
 #ifdef VARNOK_CHECK_INVARIANTS
     if (page_ != nullptr) page_->checkInvariants();
@@ -479,7 +480,7 @@ bool FastExpansion::replaceBlock(EntryPlan& plan) {
     // run, and the page is checked then, before anything else happens. The
     // page the error leaves is never used.
     if (marker != nullptr) page_->replaceMarker(marker, plan.preparedText);
-    page_->dropListedOptionLines(begin, end, optionTexts_);
+    page_->dropListedOptionLines(begin, end);
     page_->replaceMarker(end, kNothing);
     page_->replaceMarker(begin, kNothing);
     checkSize(static_cast<int64_t>(page_->byteCount()));

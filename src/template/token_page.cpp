@@ -3,6 +3,7 @@
 // the invariant checks have files of their own (token_page_*.cpp).
 #include "template/token_page.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -137,8 +138,13 @@ PreparedText prepareText(std::string_view bytes, bool optionStarts) {
   return prepared;
 }
 
-TokenPage::TokenPage(std::string text, TokenIndex& index, bool trackOptions)
-    : index_(index), trackOptions_(trackOptions) {
+TokenPage::TokenPage(std::string text, TokenIndex& index,
+                     const std::vector<std::string>* optionTexts)
+    : index_(index), optionTexts_(optionTexts), trackOptions_(optionTexts != nullptr) {
+  if (optionTexts != nullptr) {
+    for (const std::string& option : *optionTexts)
+      optionReach_ = std::max(optionReach_, option.size());
+  }
   head_.alive = tail_.alive = true;
   head_.label = 0;
   tail_.label = kTailLabel;
@@ -146,7 +152,7 @@ TokenPage::TokenPage(std::string text, TokenIndex& index, bool trackOptions)
   tail_.prev = &head_;
   lineFeedNotes_.reserve(256);
   std::vector<Token*> newDollars;
-  insertTokens(&head_, prepareText(keep(std::move(text)), trackOptions), newDollars);
+  insertTokens(&head_, prepareText(keep(std::move(text)), trackOptions_), newDollars);
   for (Token* dollarToken : newDollars) fileToken(dollarToken);
 }
 
@@ -200,7 +206,7 @@ Token* TokenPage::newToken() {
 void TokenPage::freeToken(Token* token) {
   // Freed right after it is unlinked, before any label changes: the set of
   // option tokens still finds it by its label.
-  if (token->option) options_.erase(token);
+  if (token->option && !token->optionSettled) options_.erase(token);
   token->alive = false;
   --liveTokens_;
   // The links stay as they were: a walk that holds this token can still reach
@@ -432,6 +438,8 @@ void TokenPage::replaceTokens(Token* first, Token* last, const PreparedText& rep
     restoreOptionStart(after);
     while (!after->alive) after = after->next;
     while (!afterFirstJoin->alive) afterFirstJoin = afterFirstJoin->next;
+    unsettleNear(afterFirstJoin);
+    unsettleNear(after);
   }
 #ifdef VARNOK_CHECK_INVARIANTS
   checkAroundJoin(afterFirstJoin);

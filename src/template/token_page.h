@@ -38,6 +38,10 @@ struct Token {
   bool alive = false;
   // A text token that begins with an option start (see above).
   bool option = false;
+  // Of an option token: known to begin no line that the option filter drops,
+  // except as the first line of a block, until an edit comes near it (see
+  // TokenPage::dropListedOptionLines).
+  bool optionSettled = false;
   // The token's bytes (a dollar token's begin with its "$"), a view into
   // storage that outlives the page.
   const char* data = nullptr;
@@ -109,10 +113,11 @@ class TokenIndex {
 
 class TokenPage {
  public:
-  // Tokenises `text`, which the page keeps, and files its dollar tokens; with
-  // `trackOptions` it tracks option starts, and every text put in must then
-  // be prepared with them.
-  TokenPage(std::string text, TokenIndex& index, bool trackOptions);
+  // Tokenises `text`, which the page keeps, and files its dollar tokens. With
+  // `optionTexts` (the option elements that kept blocks lose, each beginning
+  // with the option start), which must outlive the page, it tracks option
+  // starts, and every text put in must then be prepared with them.
+  TokenPage(std::string text, TokenIndex& index, const std::vector<std::string>* optionTexts);
   ~TokenPage();
   TokenPage(const TokenPage&) = delete;
   TokenPage& operator=(const TokenPage&) = delete;
@@ -150,11 +155,11 @@ class TokenPage {
   // the text strictly between the marker around `first` and the marker
   // around `last` becomes what the filter leaves of it, in place. Its lines
   // are split at line feeds, a final line feed starting none; a line that,
-  // after its spaces and tabs, begins with one of `optionTexts` (the letters
-  // A to Z in any case) goes, and the rest are joined with line feeds again.
-  // Costs the option starts in the text and the lines dropped, not the text.
-  void dropListedOptionLines(Token* first, Token* last,
-                             const std::vector<std::string>& optionTexts);
+  // after its spaces and tabs, begins with one of the option texts (the
+  // letters A to Z in any case) goes, and the rest are joined with line feeds
+  // again. Costs the unsettled option starts in the text and the lines
+  // dropped, not the text.
+  void dropListedOptionLines(Token* first, Token* last);
 
   // Shortens every run of three or more line feeds to two. Only the places
   // that edits touched since the last call are looked at: elsewhere no such
@@ -211,7 +216,9 @@ class TokenPage {
   // An option start that the join before `afterJoin` made, cut into a token
   // of its own.
   void restoreOptionStart(Token* afterJoin);
-  bool beginsLine(Token* option, Position blockStart, Position& lineStart) const;
+  bool beginsLine(Token* option, Position& lineStart) const;
+  bool listed(const Token* option, Position blockEnd) const;
+  void unsettleNear(Token* afterJoin);
   bool matchesOption(const Token* option, Position blockEnd, const std::string& optionText) const;
   Position lineEndFrom(Token* option, Position blockEnd) const;
 
@@ -244,7 +251,12 @@ class TokenPage {
   void checkAroundJoin(const Token* afterJoin) const;
 
   TokenIndex& index_;
+  const std::vector<std::string>* optionTexts_;
   const bool trackOptions_;
+  // The longest option text: how far before a join an option start may see
+  // the join.
+  std::size_t optionReach_ = 0;
+  // The option tokens that are not settled, in page order.
   std::set<Token*, TokenOrder> options_;
   // Tokens are taken from chunks of raw memory that stay where they are; a
   // token is constructed when it is first taken.

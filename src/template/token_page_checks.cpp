@@ -52,7 +52,12 @@ void TokenPage::checkToken(const Token* token, bool whole) const {
     require(!token->option || trackOptions_, "an option token on a page that tracks none");
     if (token->option) {
       require(optionStartAt(token->data, token->size), "an option token lacks its option start");
-      require(options_.count(const_cast<Token*>(token)) == 1, "an option token is not in the set");
+      require(options_.count(const_cast<Token*>(token)) == (token->optionSettled ? 0u : 1u),
+              "an option token is in the set when settled, or not when unsettled");
+      Position lineStart;
+      require(!token->optionSettled || !beginsLine(const_cast<Token*>(token), lineStart) ||
+                  !listed(token, {const_cast<Token*>(&tail_), 0}),
+              "a settled option token begins a line that the filter drops");
     }
     // The whole text is searched only in a whole-page check; around a join
     // its ends are what an edit could have changed, and the option start
@@ -123,8 +128,8 @@ void TokenPage::checkInvariants() const {
     }
     starts.emplace_back(stretch.size(), t);
     stretch.append(t->data, t->size);
-    options += t->option ? 1 : 0;
+    options += t->option && !t->optionSettled ? 1 : 0;
   }
-  require(options == options_.size(), "the set of option tokens differs from the list");
+  require(options == options_.size(), "the set of unsettled option tokens differs from the list");
   require(tokens == liveTokens_, "the count of live tokens differs from the list");
 }

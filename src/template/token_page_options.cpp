@@ -81,15 +81,12 @@ void TokenPage::restoreOptionStart(Token* afterJoin) {
   }
 }
 
-bool TokenPage::beginsLine(Token* option, Position blockStart, Position& lineStart) const {
-  // Back over spaces and tabs to a line feed or the start of the block.
+bool TokenPage::beginsLine(Token* option, Position& lineStart) const {
+  // Back over spaces and tabs to a line feed. The first line of a block,
+  // which starts after the block's begin marker, is looked at by itself.
   Token* t = option;
   std::size_t i = 0;
   for (;;) {
-    if (samePlace({t, i}, blockStart)) {
-      lineStart = blockStart;
-      return true;
-    }
     if (i == 0) {
       t = t->prev;
       if (t == &head_ || t->dollar) return false;
@@ -103,6 +100,47 @@ bool TokenPage::beginsLine(Token* option, Position blockStart, Position& lineSta
     }
     if (c != ' ' && c != '\t') return false;
     --i;
+  }
+}
+
+bool TokenPage::listed(const Token* option, Position blockEnd) const {
+  for (const std::string& optionText : *optionTexts_) {
+    if (matchesOption(option, blockEnd, optionText)) return true;
+  }
+  return false;
+}
+
+void TokenPage::unsettleNear(Token* afterJoin) {
+  // A settled option token keeps its verdict while the bytes it was judged
+  // on stay: the spaces and tabs before it and the byte before them, and as
+  // many bytes from its start as the longest option text. So a join unsettles
+  // the option tokens that begin less than that before it, and the one that
+  // follows it after spaces and tabs.
+  std::size_t distance = 0;
+  for (Token* t = afterJoin->prev; t != &head_; t = t->prev) {
+    distance += t->size;
+    if (distance > optionReach_) break;
+    if (t->option && t->optionSettled) {
+      t->optionSettled = false;
+      options_.insert(t);
+    }
+  }
+  Token* t = afterJoin;
+  for (std::size_t i = 0; t != &tail_ && !t->dollar;) {
+    if (i == t->size) {
+      t = t->next;
+      i = 0;
+      continue;
+    }
+    if (i == 0 && t->option) {
+      if (t->optionSettled) {
+        t->optionSettled = false;
+        options_.insert(t);
+      }
+      return;
+    }
+    if (t->data[i] != ' ' && t->data[i] != '\t') return;
+    ++i;
   }
 }
 
@@ -149,8 +187,7 @@ void TokenPage::removeStretch(Position from, Position to) {
   replaceTokens(first, afterLast->prev, PreparedText{});
 }
 
-void TokenPage::dropListedOptionLines(Token* first, Token* last,
-                                      const std::vector<std::string>& optionTexts) {
+void TokenPage::dropListedOptionLines(Token* first, Token* last) {
   const Position blockStart = normalised(markerEnd(first));
   Position blockEnd = markerStart(last);
   if (samePlace(blockStart, blockEnd)) return;
@@ -168,25 +205,47 @@ void TokenPage::dropListedOptionLines(Token* first, Token* last,
   }
 
   // The lines that go: each begins, after spaces and tabs, with an option
-  // start, in page order.
+  // start, in page order. The block's first line first: after the block's
+  // spaces and tabs, is there an option token?
   struct Line {
     Position start;
     Position end;  // its line feed, or the end of the block
   };
   std::vector<Line> dropped;
+  Token* firstLine = nullptr;
+  for (Position at = blockStart; at.token != &tail_ && !at.token->dollar;) {
+    if (at.offset == at.token->size) {
+      at = {at.token->next, 0};
+      continue;
+    }
+    if (at.offset == 0 && at.token->option) firstLine = at.token;
+    const char c = at.token->data[at.offset];
+    if (firstLine != nullptr || (c != ' ' && c != '\t')) break;
+    ++at.offset;
+  }
+  if (firstLine != nullptr && firstLine->label < last->label && listed(firstLine, blockEnd)) {
+    dropped.push_back({blockStart, lineEndFrom(firstLine, blockEnd)});
+  }
+  // Then every unsettled option token in the block. One that begins no line
+  // the filter drops is settled: no other block's filter drops its line
+  // either (its verdict holds for any block but as a block's first line, and
+  // a block's end marker holds a blank, which no listed value does), until an
+  // edit comes near it.
+  std::vector<Token*> settled;
   for (auto at = options_.upper_bound(first->label);
        at != options_.end() && (*at)->label < last->label; ++at) {
     Token* option = *at;
+    if (option == firstLine) continue;
     Position lineStart;
-    if (!beginsLine(option, blockStart, lineStart)) continue;
-    bool listed = false;
-    for (const std::string& optionText : optionTexts) {
-      if (matchesOption(option, blockEnd, optionText)) {
-        listed = true;
-        break;
-      }
+    if (beginsLine(option, lineStart) && listed(option, blockEnd)) {
+      dropped.push_back({lineStart, lineEndFrom(option, blockEnd)});
+    } else {
+      settled.push_back(option);
     }
-    if (listed) dropped.push_back({lineStart, lineEndFrom(option, blockEnd)});
+  }
+  for (Token* option : settled) {
+    options_.erase(option);
+    option->optionSettled = true;
   }
   if (dropped.empty()) return;
 
