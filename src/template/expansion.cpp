@@ -100,7 +100,7 @@ class FastExpansion : public TokenIndex {
   void runPasses();
   bool act(std::size_t entry);
   bool actOnFlatPage(std::size_t entry);
-  void goFlat();
+  void compactOrGoFlat();
   void sweepDollarForms(EntryPlan& plan);
   void sweepMarkers(EntryPlan& plan);
   bool replaceBlock(EntryPlan& plan);
@@ -311,7 +311,7 @@ void FastExpansion::runPasses() {
   std::vector<std::size_t> passes{0};
   int64_t blockReplacements = 0;
   while (!passes.empty()) {
-    if (page_ != nullptr && page_->tokenMemory() > limits_.tokenBytes) goFlat();
+    if (page_ != nullptr && page_->tokenMemory() > limits_.tokenBytes) compactOrGoFlat();
     std::size_t entry;
     bool replacedBlock;
     if (page_ != nullptr) {
@@ -347,11 +347,32 @@ void FastExpansion::runPasses() {
   }
 }
 
-void FastExpansion::goFlat() {
-  // The runs of line feeds that the token page has not shortened yet are
-  // shortened at the end of the pass, as on the token page.
-  flatPage_ = page_->text();
+void FastExpansion::compactOrGoFlat() {
+  // Edits cut the page into ever more tokens (a chain of values, each
+  // holding the next one's form, puts two tokens in at every step); the
+  // page tokenised afresh has a token per "$" and one per stretch between.
+  // The index is built anew with it: an entry has work afterwards exactly
+  // when it had, but for lazy lists that held only stale tokens. The runs of
+  // line feeds that the page has not shortened yet are noted by the new
+  // page, or by the flat page, and shortened at the end of the pass.
+  std::string text = page_->text();
   page_.reset();
+  for (auto& slot : slots_) {
+    slot.second.tokens.clear();
+    slot.second.lazy.clear();
+  }
+  for (PrefixList& list : prefixLists_) list.tokens.clear();
+  live_ = std::make_unique<EntrySet>(plans_.size());
+  filedIn_.clear();
+  taken_.clear();
+  page_ = std::make_unique<TokenPage>(std::move(text), *this,
+                                      optionList_ != nullptr ? &optionTexts_ : nullptr);
+  // Where tokenising afresh does not halve the tokens' memory, the page is
+  // one that a value multiplies: it goes on as one string.
+  if (page_->tokenMemory() > limits_.tokenBytes / 2) {
+    flatPage_ = page_->text();
+    page_.reset();
+  }
 }
 
 bool FastExpansion::actOnFlatPage(std::size_t entry) {

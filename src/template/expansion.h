@@ -25,10 +25,12 @@
 // the page's forms and blocks each count once, with their bytes.
 //
 // Expansion works on a token page, which costs up to some ten times the
-// page's bytes. Once its tokens take more than `tokenBytes` of memory (only a
-// value that multiplies the page gets there) expansion goes on with the page
-// as one string (flat_steps.h), whose memory is the page's bytes. The
-// results are the same either way.
+// page's bytes. Once its tokens take more than `tokenBytes` of memory, the
+// page is tokenised afresh, which merges the pieces that edits have cut; if
+// that leaves more than half of `tokenBytes` (only a value that multiplies
+// the page gets there) expansion goes on with the page as one string
+// (flat_steps.h), whose memory is the page's bytes. The results are the same
+// either way.
 struct ExpansionLimits {
   int32_t depth;
   int64_t blockReplacements;

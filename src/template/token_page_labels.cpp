@@ -13,6 +13,9 @@ double densityLimit(int level) {
   return std::pow(2.0 / 1.3, level);
 }
 
+// The share of a gap that new tokens packed to one side of it take.
+constexpr uint64_t kPackedShare = 32;
+
 }  // namespace
 
 void TokenPage::assignLabels(Token* first, Token* last) {
@@ -26,6 +29,19 @@ void TokenPage::assignLabels(Token* first, Token* last) {
   }
   uint64_t gap = (high - low) / (count + 1);
   uint64_t label = low;
+  // The next edit most likely replaces a new dollar token. Where the new
+  // tokens end in one and begin with none (a value "x $next", as in a chain
+  // of values each holding the next one's form), the next insertion comes
+  // right after them: they take labels close to the token before them and
+  // leave most of the gap after. The mirror case leaves it before them. Even
+  // spacing would leave a third of the gap, and a chain of insertions at one
+  // place would need relabelling every few steps.
+  const bool roomAfter = last->dollar && !first->dollar;
+  const bool roomBefore = first->dollar && !last->dollar;
+  if ((roomAfter || roomBefore) && gap >= kPackedShare) {
+    gap /= kPackedShare;
+    if (roomBefore) label = high - gap * (count + 1);
+  }
   for (Token* t = first;; t = t->next) {
     label += gap;
     t->label = label;
