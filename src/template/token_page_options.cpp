@@ -188,7 +188,7 @@ void TokenPage::removeStretch(Position from, Position to) {
 }
 
 void TokenPage::dropListedOptionLines(Token* first, Token* last) {
-  const Position blockStart = normalised(markerEnd(first));
+  Position blockStart = normalised(markerEnd(first));
   Position blockEnd = markerStart(last);
   if (samePlace(blockStart, blockEnd)) return;
 
@@ -201,7 +201,10 @@ void TokenPage::dropListedOptionLines(Token* first, Token* last) {
   }
   if (!lastByte.token->dollar && lastByte.token->data[lastByte.offset] == '\n') {
     removeStretch(lastByte, blockEnd);
+    // The line feed may have been the whole block, and its token gone.
+    blockStart = normalised(markerEnd(first));
     blockEnd = markerStart(last);
+    if (samePlace(blockStart, blockEnd)) return;
   }
 
   // The lines that go: each begins, after spaces and tabs, with an option
