@@ -658,7 +658,8 @@ def shape_names(root, count, seed, size=3_500_000):
     """`count` distinct names, configured and discovered, in a site of about `size` bytes."""
     w = Writer(root)
     rng = random.Random("names/%d" % seed)
-    names = ["nev%06d" % i for i in range(count)]
+    # Unpadded, so that many names are prefixes of others ($nev1 of $nev10).
+    names = ["nev%d" % i for i in range(count)]
     cfg = CFG[:]
     lines = []
     for i, n in enumerate(names):
@@ -667,7 +668,9 @@ def shape_names(root, count, seed, size=3_500_000):
             cfg.append("+%s %s" % (n, sentence(rng, "", 3)))
             lines.append("<p>$%s</p>" % n)
         elif kind == 1:
-            cfg.append("+%s %s" % (n, sentence(rng, "", 3)))
+            # A marker's text comes from its default text file, which need
+            # not exist.
+            cfg.append("+" + n)
             lines.append("<!-- $%s -->" % n)
         elif kind == 2:
             cfg.append("+" + n)

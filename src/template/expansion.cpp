@@ -12,6 +12,7 @@
 // (expansion_reference.cpp), byte for byte and error for error.
 #include "template/expansion.h"
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -196,7 +197,7 @@ ContextSlot* FastExpansion::slotFor(const std::string& run, bool ordered) {
 
 ContextSlot*& FastExpansion::filedIn(const Token* token) {
   if (token->slot >= filedIn_.size()) {
-    filedIn_.resize(page_ != nullptr ? page_->slotCount() : token->slot + 1, nullptr);
+    filedIn_.resize(std::max<std::size_t>(token->slot + 1, 2 * filedIn_.size()), nullptr);
   }
   return filedIn_[token->slot];
 }
@@ -226,8 +227,10 @@ void FastExpansion::file(Token* token, bool inMarkerContext) {
 }
 
 void FastExpansion::unfile(Token* token) {
-  // Prefix lists let go lazily (see PrefixList).
-  ContextSlot*& note = filedIn(token);
+  // Prefix lists let go lazily (see PrefixList). Most dollar tokens were
+  // never filed in a context slot, and the table may not reach them.
+  if (token->slot >= filedIn_.size()) return;
+  ContextSlot*& note = filedIn_[token->slot];
   if (note == nullptr) return;
   ContextSlot* slot = note;
   note = nullptr;

@@ -17,6 +17,22 @@ char lowerAscii(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+// The bytes that may stand right before and right after a join inside an
+// option start: all of it but its last byte, and all but its first.
+struct JoinBytes {
+  bool before[256] = {};
+  bool after[256] = {};
+  constexpr JoinBytes() {
+    for (std::size_t i = 0; i < kOptionStartSize; ++i) {
+      const unsigned char c = static_cast<unsigned char>(syntax::kOptionStart[i]);
+      const unsigned char upper = c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c;
+      if (i + 1 < kOptionStartSize) before[c] = before[upper] = true;
+      if (i > 0) after[c] = after[upper] = true;
+    }
+  }
+};
+constexpr JoinBytes kJoinBytes;
+
 }  // namespace
 
 bool TokenPage::samePlace(Position a, Position b) {
@@ -27,28 +43,53 @@ bool TokenPage::samePlace(Position a, Position b) {
 
 void TokenPage::restoreOptionStart(Token* afterJoin) {
   // An option start that the join made begins fewer than its length before
-  // the join, in the text tokens there, and ends after it.
+  // the join, with its only "<", in the text tokens there, and ends after
+  // it. Most joins have no "<" that close before them and cost no more.
   constexpr std::size_t kReach = kOptionStartSize - 1;
+  const Token* lastBefore = afterJoin->prev;
+  if (lastBefore == &head_ || lastBefore->dollar || afterJoin == &tail_ || afterJoin->dollar ||
+      !kJoinBytes.before[static_cast<unsigned char>(lastBefore->data[lastBefore->size - 1])] ||
+      !kJoinBytes.after[static_cast<unsigned char>(afterJoin->data[0])]) {
+    return;
+  }
+  {
+    std::size_t seen = 0;
+    bool open = false;
+    for (const Token* t = afterJoin->prev; !open && seen < kReach && t != &head_ && !t->dollar;
+         t = t->prev) {
+      const std::size_t take = t->size < kReach - seen ? t->size : kReach - seen;
+      // A "<" whose next byte, in the same token, is no "o" starts none.
+      for (std::size_t i = t->size - take; i < t->size && !open; ++i) {
+        open = t->data[i] == '<' && (i + 1 == t->size || lowerAscii(t->data[i + 1]) == 'o');
+      }
+      seen += take;
+    }
+    if (!open) return;
+  }
   char bytes[2 * kReach];
   Position places[kReach];
   std::size_t left = 0;
+  std::size_t farthestOpen = 0;  // 1 + how far before the join the farthest "<" is
   for (Token* t = afterJoin->prev; left < kReach && t != &head_ && !t->dollar; t = t->prev) {
     for (std::size_t i = t->size; i > 0 && left < kReach; --i) {
       places[left] = {t, i - 1};
-      bytes[kReach - 1 - left++] = t->data[i - 1];
+      const char c = t->data[i - 1];
+      bytes[kReach - 1 - left++] = c;
+      if (c == '<') farthestOpen = left;
     }
   }
+  if (farthestOpen == 0) return;
   std::size_t right = 0;
   for (Token* t = afterJoin; right < kReach && t != &tail_ && !t->dollar; t = t->next) {
     for (std::size_t i = 0; i < t->size && right < kReach; ++i)
       bytes[kReach + right++] = t->data[i];
   }
   // bytes[kReach - left, kReach + right) are the bytes around the join.
-  for (std::size_t back = left; back > 0; --back) {
-    if (back + right < kOptionStartSize) continue;
+  for (std::size_t back = farthestOpen; back > 0; --back) {
     const char* at = bytes + kReach - back;
+    if (*at != '<' || back + right < kOptionStartSize) continue;
     bool found = true;
-    for (std::size_t i = 0; i < kOptionStartSize && found; ++i) {
+    for (std::size_t i = 1; i < kOptionStartSize && found; ++i) {
       found = lowerAscii(at[i]) == syntax::kOptionStart[i];
     }
     if (!found) continue;
