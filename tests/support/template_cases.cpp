@@ -211,10 +211,64 @@ class Drawer {
     return c;
   }
 
+  // Values that each hold the next entry's form, in key order, so that one
+  // pass follows the chain, and values that double their own form while a
+  // block starts nested passes: the shapes whose cost once grew faster than
+  // the page.
+  Case drawChains() {
+    Case c;
+    std::vector<std::string> sorted = kNames;
+    std::sort(sorted.begin(), sorted.end());
+    const uint32_t length = 2 + below(5);
+    const uint32_t from = below(static_cast<uint32_t>(sorted.size() - length + 1));
+    std::vector<std::string> chain(sorted.begin() + from, sorted.begin() + from + length);
+    focus_ = chain;
+    for (uint32_t i = 0; i < length; ++i) {
+      const std::string& next = chain[(i + 1) % length];
+      std::string value = oneOf(kPlain) + std::string("$") + next;
+      PlaceholderKind kind = KindDollar;
+      switch (below(6)) {
+        case 0:
+          value = "$" + chain[i] + "$" + chain[i];  // doubles
+          break;
+        case 1:
+          value += "<!-- $" + name() + "_begin --><!-- $" + name() + "_end -->";
+          break;
+        case 2:
+          kind = KindMarker;
+          value = "x<!-- $" + next + " -->";
+          break;
+        default:
+          break;
+      }
+      insertIfAbsent(c.table, chain[i], PlaceholderValue(value, kind, OriginConfigured));
+    }
+    // A block that starts nested passes, kept or removed.
+    const std::string& block = kNames[below(static_cast<uint32_t>(kNames.size()))];
+    insertIfAbsent(c.table, block,
+                   PlaceholderValue("", below(2) == 0 ? KindBlock : KindBlockWithMarker,
+                                    below(2) == 0 ? OriginConfigured : OriginDiscovered));
+    if (below(3) == 0) {
+      insertIfAbsent(c.table, "IndexKihagy",
+                     PlaceholderValue(oneOf(kFilterLists), KindDollar, OriginConfigured));
+    }
+    const uint32_t starts = 1 + below(4);
+    for (uint32_t i = 0; i < starts; ++i) c.templateText += "$" + chain[0] + oneOf(kPlain);
+    c.templateText += "<!-- $" + block + "_begin -->" + text(1, 3) + "<!-- $" + block + "_end -->";
+    c.templateText += text(1, 3);
+    c.limits.depth = static_cast<int32_t>(2 + below(10));
+    c.limits.blockReplacements = 2 + below(12);
+    c.limits.pageBytes = below(3) == 0 ? 40 + below(400) : 6000;
+    if (below(4) == 0) c.limits.work = 64 + below(3000);
+    if (below(4) == 0) c.limits.tokenBytes = static_cast<int64_t>(sizeof(Token)) * (2 + below(80));
+    return c;
+  }
+
   Case drawCase() {
     const uint32_t shape = below(20);
     if (shape < 2) return drawNestedBlocks();
     if (shape < 5) return drawFilterHeavy();
+    if (shape < 7) return drawChains();
     Case c;
     const uint32_t entries = below(7);
     for (uint32_t i = 0; i < entries; ++i) focus_.push_back(name());
