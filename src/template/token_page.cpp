@@ -53,6 +53,9 @@ const char* nextOptionStart(const char* at, const char* end) {
   }
 }
 
+// The share of a gap that new tokens packed to one side of it take.
+constexpr uint64_t kPackedShare = 32;
+
 }  // namespace
 
 // Whether the text alone decides that the dollar piece `at` stands in marker
@@ -479,4 +482,48 @@ bool TokenPage::markersAdjacent(Token* first, Token* last) const {
   Position a = normalised(markerEnd(first));
   Position b = normalised(markerStart(last));
   return a.token == b.token && a.offset == b.offset;
+}
+
+// --- Labels and line-feed notes of new tokens ---
+// (here, beside the edits that call them on every insertion; relabelling and
+// the shortening of line feeds have files of their own)
+
+void TokenPage::assignLabels(Token* first, Token* last) {
+  std::size_t count = 1;
+  for (Token* t = first; t != last; t = t->next) ++count;
+  uint64_t low = first->prev->label;
+  uint64_t high = last->next->label;
+  if (high - low <= count) {
+    relabelAround(first->prev, last->next, count);
+    return;
+  }
+  uint64_t gap = (high - low) / (count + 1);
+  uint64_t label = low;
+  // The next edit most likely replaces a new dollar token. Where the new
+  // tokens end in one and begin with none (a value "x $next", as in a chain
+  // of values each holding the next one's form), the next insertion comes
+  // right after them: they take labels close to the token before them and
+  // leave most of the gap after. The mirror case leaves it before them. Even
+  // spacing would leave a third of the gap, and a chain of insertions at one
+  // place would need relabelling every few steps.
+  const bool roomAfter = last->dollar && !first->dollar;
+  const bool roomBefore = first->dollar && !last->dollar;
+  if ((roomAfter || roomBefore) && gap >= kPackedShare) {
+    gap /= kPackedShare;
+    if (roomBefore) label = high - gap * (count + 1);
+  }
+  for (Token* t = first;; t = t->next) {
+    label += gap;
+    t->label = label;
+    if (t == last) break;
+  }
+}
+
+void TokenPage::noteLineFeeds(Token* token, bool wholeToken) {
+  if (token == &tail_ || token == &head_) return;
+  if (wholeToken) {
+    if (token->lineFeedsNoted) return;
+    token->lineFeedsNoted = true;
+  }
+  lineFeedNotes_.push_back({token, token->generation, wholeToken});
 }

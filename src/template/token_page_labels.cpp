@@ -1,5 +1,6 @@
-// The order labels of the token page: integers that increase along the
-// list, so that two tokens compare by position in O(1).
+// The relabelling of the token page's order labels (integers that increase
+// along the list, so that two tokens compare by position in O(1)) when an
+// insertion finds no room between its neighbours.
 #include <cmath>
 
 #include "template/token_page.h"
@@ -13,41 +14,7 @@ double densityLimit(int level) {
   return std::pow(2.0 / 1.3, level);
 }
 
-// The share of a gap that new tokens packed to one side of it take.
-constexpr uint64_t kPackedShare = 32;
-
 }  // namespace
-
-void TokenPage::assignLabels(Token* first, Token* last) {
-  std::size_t count = 1;
-  for (Token* t = first; t != last; t = t->next) ++count;
-  uint64_t low = first->prev->label;
-  uint64_t high = last->next->label;
-  if (high - low <= count) {
-    relabelAround(first->prev, last->next, count);
-    return;
-  }
-  uint64_t gap = (high - low) / (count + 1);
-  uint64_t label = low;
-  // The next edit most likely replaces a new dollar token. Where the new
-  // tokens end in one and begin with none (a value "x $next", as in a chain
-  // of values each holding the next one's form), the next insertion comes
-  // right after them: they take labels close to the token before them and
-  // leave most of the gap after. The mirror case leaves it before them. Even
-  // spacing would leave a third of the gap, and a chain of insertions at one
-  // place would need relabelling every few steps.
-  const bool roomAfter = last->dollar && !first->dollar;
-  const bool roomBefore = first->dollar && !last->dollar;
-  if ((roomAfter || roomBefore) && gap >= kPackedShare) {
-    gap /= kPackedShare;
-    if (roomBefore) label = high - gap * (count + 1);
-  }
-  for (Token* t = first;; t = t->next) {
-    label += gap;
-    t->label = label;
-    if (t == last) break;
-  }
-}
 
 void TokenPage::relabelAround(Token* before, Token* after, std::size_t count) {
   // Grows an aligned label range around the insertion until it is sparse

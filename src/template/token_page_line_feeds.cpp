@@ -4,15 +4,6 @@
 
 #include "template/token_page.h"
 
-void TokenPage::noteLineFeeds(Token* token, bool wholeToken) {
-  if (token == &tail_ || token == &head_) return;
-  if (wholeToken) {
-    if (token->lineFeedsNoted) return;
-    token->lineFeedsNoted = true;
-  }
-  lineFeedNotes_.push_back({token, token->generation, wholeToken});
-}
-
 void TokenPage::finishLineFeeds() {
   // Notes may be added on the way: a collapse that splits a noted token notes
   // the split-off part, which is then looked at in its turn.
