@@ -39,7 +39,11 @@ for target in "${targets[@]}"; do
   [ -d "$seeds" ] && corpora+=("$seeds")
   # A fixed seed makes a CI run the same inputs as the runs checked before it,
   # in the same order, however far it gets in its time.
-  "$target" -seed=1 -max_total_time="$each" -timeout=20 -print_final_stats=1 \
+  # A whole run over an input of the pipeline target must end within 10 s,
+  # as the program promises for any input under 1 MB; the others keep 20 s.
+  timeout=20
+  [ "$short" = pipeline ] && timeout=10
+  "$target" -seed=1 -max_total_time="$each" -timeout="$timeout" -print_final_stats=1 \
     -artifact_prefix="$artifacts/$short-" "${corpora[@]}" \
     >build/fuzz/"$short".log 2>&1 || {
     tail -n 60 build/fuzz/"$short".log

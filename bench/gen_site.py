@@ -608,8 +608,120 @@ def shape_languages(root, count, seed):
     return finish(w, args, pages, expect)
 
 
+def shape_filtered_recreate(root, count, seed):
+    """A text file that re-creates its own kept block while IndexKihagy filters blocks.
+
+    Every nested pass brings in two more begin markers of g and one end
+    marker, so g's block grows with the page; the nesting limit ends it.
+    """
+    w = Writer(root)
+    text = "<!-- $e_begin -->E<!-- $e_end -->\n<!-- $g_begin -->G<!-- $g_end -->\n<!-- $n -->\n"
+    body = ("<!-- $e_begin -->e<!-- $e_end -->\n<!-- $g_begin -->a_end -->\n"
+            "<!-- $g_begin -->b<!-- $g_end -->\n<!-- $n -->\n")
+    cfg = ["p.html", "Case Library", "https://case.example", "+n n.txt", "+g", "+IndexKihagy foo"]
+    expect = {"exit": 1, "stderr_last": "varnok: tul mely beagyazas: g"}
+    return single_page(w, text, cfg, texts=[("n.txt", latin2(body))], expect=expect)
+
+
+def shape_nested_filtered(root, count, seed):
+    """`count` nested kept blocks of distinct names, each with option lines, under IndexKihagy."""
+    w = Writer(root)
+    rng = random.Random("nested-filtered/%d" % seed)
+    width = len(str(count))
+    names = ["n%0*d" % (width, i) for i in range(1, count + 1)]
+    order = names[:]
+    rng.shuffle(order)
+    opens = "".join('<!-- $%s_begin --><select name="%s">\n<option value="a%d">A\n'
+                    '  <option value="k%d">K\n' % (n, n, i % 3, i) for i, n in enumerate(order))
+    closes = "".join("</select><!-- $%s_end -->\n" % n for n in reversed(order))
+    text = HEAD + opens + "<p>$KONYVTARNEV</p>\n" + closes + FOOT
+    cfg = CFG + ["+" + n for n in names] + ["+IndexKihagy a0 a2"]
+    if count >= 10000:
+        expect = {"exit": 1, "stderr_last": "varnok: tul mely beagyazas: " + max(names)}
+    else:
+        expect = {"exit": 0, "page_lacks": '"a0"'}
+    return single_page(w, text, cfg, expect=expect)
+
+
+def shape_site119(root, count, seed):
+    """The 119-byte site whose dollar form doubles at every nested pass."""
+    w = Writer(root)
+    cfg = ["t", "+", "+", "+Z $Z<!-- $_me_begin -->$Z<!-- $_me_end -->"]
+    text = "$Z<!-- $_me_end --><!-- $_me_begin --><!-- $__begin --><!-- $__end -->"
+    w.write("p.cfg", "\n".join(cfg) + "\n")
+    w.write("p.htp", latin2(text))
+    w.write("p.csp", "/* KELL: alap */\nbody\n{\n  margin: 0;\n}\n")
+    args = ["-cfg", "p.cfg", "-htp", "p.htp", "-csp", "p.csp", "-output", "www"]
+    pages = [{"path": "www/t", "inputs": ["p.cfg", "p.htp"]}]
+    return finish(w, args, pages, {"exit": 1, "stderr_last": "varnok: tul nagy lap: www/t"})
+
+
+def shape_chains(root, count, seed, starts=200):
+    """`count` dollar entries, each putting the next one's form in, and `starts` forms of the first.
+
+    The names sort in chain order, so one pass follows every chain to its
+    end: each of the starting forms and each name's own form in the
+    template.
+    """
+    w = Writer(root)
+    rng = random.Random("chains/%d" % seed)
+    width = len(str(count + 1))
+    name = lambda i: "a%0*d" % (width, i)
+    cfg = CFG[:]
+    for i in range(1, count + 1):
+        cfg.append("+%s x $%s" % (name(i), name(i + 1)))
+    # Every name stands in the template once, so that every entry is a
+    # dollar form.
+    body = "".join("<p>$%s</p>\n" % name(1) for _ in range(starts))
+    body += "<p>" + " ".join("$" + name(i) for i in range(2, count + 1)) + "</p>\n"
+    pad = 100_000 - len(body)
+    text = HEAD + body + (filler(rng, "", pad) if pad > 0 else "") + FOOT
+    return single_page(w, text, cfg, expect={"exit": 0, "page_lacks": "$" + name(count)})
+
+
+def shape_names(root, count, seed, size=3_500_000):
+    """`count` distinct names, configured and discovered, in a site of about `size` bytes."""
+    w = Writer(root)
+    rng = random.Random("names/%d" % seed)
+    # Unpadded, so that many names are prefixes of others ($nev1 of $nev10).
+    names = ["nev%d" % i for i in range(count)]
+    cfg = CFG[:]
+    lines = []
+    for i, n in enumerate(names):
+        kind = i % 4
+        if kind == 0:
+            cfg.append("+%s %s" % (n, sentence(rng, "", 3)))
+            lines.append("<p>$%s</p>" % n)
+        elif kind == 1:
+            # A marker's text comes from its default text file, which need
+            # not exist.
+            cfg.append("+" + n)
+            lines.append("<!-- $%s -->" % n)
+        elif kind == 2:
+            cfg.append("+" + n)
+            lines.append("<!-- $%s_begin --><b>%s</b><!-- $%s_end -->" % (n, sentence(rng, "", 2), n))
+        else:
+            lines.append("<i>$%s</i>" % n)
+    body = "\n".join(lines) + "\n"
+    pad = size - len(body) - sum(len(c) + 1 for c in cfg)
+    text = HEAD + body + (filler(rng, "", pad) if pad > 0 else "") + FOOT
+    return single_page(w, text, cfg, expect={"exit": 0, "page_lacks": "$nev"})
+
+
+def shape_doubling_nested(root, count, seed):
+    """A dollar value that doubles its form and starts a nested pass with a removed block."""
+    w = Writer(root)
+    cfg = CFG + ["+d $d$d<!-- $z_begin --><!-- $z_end -->"]
+    text = HEAD + "<p>$d</p>\n<!-- $z_begin --><!-- $z_end -->\n" + FOOT
+    expect = {"exit": 1, "stderr_last": "varnok: tul nagy lap: www/p.html"}
+    return single_page(w, text, cfg, expect=expect)
+
+
 SHAPES = {"oneline": shape_oneline, "dollars": shape_dollars, "nested": shape_nested,
-          "recreate": shape_recreate, "doubling": shape_doubling}
+          "recreate": shape_recreate, "doubling": shape_doubling,
+          "filtered-recreate": shape_filtered_recreate, "nested-filtered": shape_nested_filtered,
+          "site119": shape_site119, "chains": shape_chains, "names": shape_names,
+          "doubling-nested": shape_doubling_nested}
 
 
 SHAPES["languages"] = shape_languages

@@ -602,6 +602,9 @@ def main():
 
         dollars = 1000 if a.quick else 100_000
         nested = 100 if a.quick else 10_000
+        filtered = 100 if a.quick else 8_000
+        chains = 100 if a.quick else 1_000
+        names = 1_000 if a.quick else 60_000
         patho = [
             ("%s dollar forms" % format(dollars, ","),
              "%s distinct discovered dollar forms in a 1.3 MB template" % format(dollars, ","),
@@ -613,6 +616,23 @@ def main():
              lambda s: gen_site.shape_recreate(s, 0, seed)),
             ("doubling text file", "a 55-byte text file that doubles the page at every nested pass",
              lambda s: gen_site.shape_doubling(s, 0, seed)),
+            ("filtered re-creating block",
+             "a text file that re-creates its own kept block while IndexKihagy filters blocks",
+             lambda s: gen_site.shape_filtered_recreate(s, 0, seed)),
+            ("%s nested filtered blocks" % format(filtered, ","),
+             "%s nested kept blocks with option lines, IndexKihagy set" % format(filtered, ","),
+             lambda s: gen_site.shape_nested_filtered(s, filtered, seed)),
+            ("119-byte site", "a dollar value that doubles its form and starts a nested pass",
+             lambda s: gen_site.shape_site119(s, 0, seed)),
+            ("doubling dollar value", "a configured dollar value that doubles its form and starts "
+             "a nested pass", lambda s: gen_site.shape_doubling_nested(s, 0, seed)),
+            ("%s chained dollar entries" % format(chains, ","),
+             "%s entries each putting the next one's form in, 200 starting forms" % format(chains, ","),
+             lambda s: gen_site.shape_chains(s, chains, seed)),
+            ("%s names" % format(names, ","),
+             "%s names, configured and discovered, prefixes of one another, in a 3.5 MB site"
+             % format(names, ","),
+             lambda s: gen_site.shape_names(s, names, seed)),
         ]
         for label, shape, build in patho:
             if want(label):

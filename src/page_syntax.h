@@ -45,6 +45,16 @@ inline constexpr std::size_t kEndMarkerExtra = kMarkerOpen.size() + 1 + kEndClos
 // is never expanded as a placeholder and never read from a file.
 inline constexpr char kOptionListName[] = "IndexKihagy";
 
+// The option element of a value, as the option filter of kept blocks looks
+// for it at the start of a line: kOptionStart + value + kOptionEnd, the
+// letters A to Z in any case.
+inline constexpr std::string_view kOptionStart = "<option value=\"";
+inline constexpr std::string_view kOptionEnd = "\">";
+
+inline std::string optionText(const std::string& value) {
+  return std::string(kOptionStart) + value + std::string(kOptionEnd);
+}
+
 inline std::string dollarForm(const std::string& name) {
   return kDollar + name;
 }

@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "platform/platform.h"
 #include "test_helpers.h"
 
 namespace {
@@ -93,9 +94,11 @@ TEST_F(Driver, QuietSummaryOnlyWhenSomethingHappened) {
   makeDir("www");
   const std::initializer_list<const char*> quiet = {"gen",   "-cfg", "p.cfg", "-htp",
                                                     "p.htp", "-csp", "p.csp", "-quiet"};
+  const std::string page = std::string("www") + platform::pathSeparator() + "p.html";
+  const std::string css = std::string("www") + platform::pathSeparator() + "p.css";
   const DriverRun first = runDriver(quiet);
   EXPECT_EQ(0, first.status);
-  EXPECT_EQ(" + www/p.html OK\r\n + www/p.css OK\r\n2 fajl: 2 irva, 0 maradt\r\n", first.out);
+  EXPECT_EQ(" + " + page + " OK\r\n + " + css + " OK\r\n2 fajl: 2 irva, 0 maradt\r\n", first.out);
   // Nothing changed and nothing was said: not a byte, also under -check.
   const DriverRun second = runDriver(quiet);
   EXPECT_EQ("", second.out + second.err);
@@ -107,7 +110,7 @@ TEST_F(Driver, QuietSummaryOnlyWhenSomethingHappened) {
   writeFile("p.htp", "<p>$nev x\n");
   const DriverRun warned =
       runDriver({"gen", "-cfg", "p.cfg", "-htp", "p.htp", "-csp", "p.csp", "-quiet", "-warn"});
-  EXPECT_EQ(" + www/p.html OK\r\n2 fajl: 1 irva, 1 maradt\r\n", warned.out);
+  EXPECT_EQ(" + " + page + " OK\r\n2 fajl: 1 irva, 1 maradt\r\n", warned.out);
   writeFile("p.cfg", "p.html\nK\nk.hu\nrossz\n");
   const DriverRun failed = runDriver(quiet);
   EXPECT_EQ(1, failed.status);

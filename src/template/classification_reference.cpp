@@ -1,3 +1,7 @@
+// A literal reference, the oracle the fast code is tested against. It keeps
+// its own copies of the page syntax (the name characters, the marker texts,
+// "IndexKihagy") instead of taking them from page_syntax.h, on purpose: a
+// mistake in the shared header would otherwise hide in both.
 #include "template/classification_reference.h"
 
 #include "template/classification.h"

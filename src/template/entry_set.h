@@ -23,6 +23,10 @@ class EntrySet {
     if (word == 0) summary_[entry / 4096] &= ~(uint64_t{1} << (entry / 64 % 64));
   }
 
+  bool contains(std::size_t entry) const {
+    return entry / 64 < words_.size() && (words_[entry / 64] >> (entry % 64) & 1) != 0;
+  }
+
   // The smallest member not below `from`, or kNone.
   std::size_t next(std::size_t from) const {
     std::size_t word = from / 64;

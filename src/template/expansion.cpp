@@ -12,6 +12,7 @@
 // (expansion_reference.cpp), byte for byte and error for error.
 #include "template/expansion.h"
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -21,7 +22,9 @@
 #include <vector>
 
 #include "generator.h"
+#include "page_syntax.h"
 #include "template/entry_set.h"
+#include "template/expansion_errors.h"
 #include "template/flat_steps.h"
 #include "template/name_trie.h"
 #include "template/token_page.h"
@@ -29,7 +32,7 @@
 
 namespace {
 
-const char kOptionListName[] = "IndexKihagy";
+using syntax::kOptionListName;
 const PreparedText kNothing{};
 
 // The page tokens in marker context with one run, and the entries whose work
@@ -77,34 +80,43 @@ class FastExpansion : public TokenIndex {
 
   void expand(std::string& pageText) {
     if (static_cast<int64_t>(pageText.size()) > limits_.pageBytes) raisePageTooLarge(pagePath_);
-    page_ = std::make_unique<TokenPage>(std::move(pageText), *this);
+    page_ = std::make_unique<TokenPage>(std::move(pageText), *this,
+                                        optionList_ != nullptr ? &optionTexts_ : nullptr);
     runPasses();
+#ifdef VARNOK_CHECK_INVARIANTS
+    if (page_ != nullptr) page_->checkInvariants();
+#endif
     pageText = page_ != nullptr ? page_->text() : std::move(flatPage_);
   }
 
   void file(Token* token, bool inMarkerContext) override;
   void unfile(Token* token) override;
+  bool holds(const Token* token, bool whole) const override;
 
  private:
   void planEntries(const PlaceholderTable& table);
-  ContextSlot* slotFor(const std::string& run, std::size_t entry, bool ordered);
+  ContextSlot* slotFor(const std::string& run, bool ordered);
+  ContextSlot*& filedIn(const Token* token);
 
   void runPasses();
   bool act(std::size_t entry);
   bool actOnFlatPage(std::size_t entry);
-  void goFlat();
+  void compactOrGoFlat();
   void sweepDollarForms(EntryPlan& plan);
   void sweepMarkers(EntryPlan& plan);
   bool replaceBlock(EntryPlan& plan);
   std::vector<Token*> currentPrefixTokens(int dollarId);
   std::vector<Token*> currentMarkerTokens(ContextSlot& slot);
   void checkSize(int64_t newSize) const;
+  void addWork(int64_t steps, int64_t bytes);
   void updateLive(std::size_t entry);
   bool hasWork(const EntryPlan& plan) const;
 
   const ExpansionLimits& limits_;
   const char* pagePath_;
   const PlaceholderValue* optionList_ = nullptr;
+  // The option elements of the listed values, which kept blocks lose.
+  std::vector<std::string> optionTexts_;
   std::unique_ptr<TokenPage> page_;
   // The page from the moment its tokens pass limits_.tokenBytes; page_ is
   // gone then.
@@ -115,14 +127,24 @@ class FastExpansion : public TokenIndex {
   std::unique_ptr<NameTrie> dollarNames_;
   std::vector<PrefixList> prefixLists_;
   std::vector<std::size_t> dollarEntry_;
+  // The work of the page's expansion so far (ExpansionLimits).
+  int64_t work_ = 0;
   std::unique_ptr<EntrySet> live_;
-  uint32_t stamp_ = 0;
+  // The index's notes on each token, by its slot in the page: the context
+  // slot it is filed in, and the mark that takes a token once from a list
+  // that may hold it more than once.
+  std::vector<ContextSlot*> filedIn_;
+  std::vector<uint32_t> taken_;
+  uint32_t mark_ = 0;
 };
 
 void FastExpansion::planEntries(const PlaceholderTable& table) {
   auto found = table.find(kOptionListName);
   if (found != table.end() && found->second.origin == OriginConfigured) {
     optionList_ = &found->second;
+    TextList values;
+    splitString(values, optionList_->text, " ", true);
+    for (const std::string& listed : values) optionTexts_.push_back(syntax::optionText(listed));
   }
   // Entries that can never act are left out; the others keep their key order.
   for (const auto& [name, value] : table) {
@@ -136,9 +158,9 @@ void FastExpansion::planEntries(const PlaceholderTable& table) {
     EntryPlan& plan = plans_[i];
     const std::string& name = *plan.name;
     // Cut once here, put in at every form; the plans stay where they are.
-    plan.preparedReplacement = prepareText(plan.replacement);
+    plan.preparedReplacement = prepareText(plan.replacement, optionList_ != nullptr);
     if (plan.value->kind == KindBlock || plan.value->kind == KindBlockWithMarker) {
-      plan.preparedText = prepareText(plan.value->text);
+      plan.preparedText = prepareText(plan.value->text, optionList_ != nullptr);
     }
     switch (plan.value->kind) {
       case KindDollar:
@@ -147,14 +169,17 @@ void FastExpansion::planEntries(const PlaceholderTable& table) {
         dollarEntry_.push_back(i);
         break;
       case KindMarker:
-        plan.marker = slotFor(name, i, false);
+        plan.marker = slotFor(name, false);
+        plan.marker->entries.push_back(i);
         break;
       default:
         // The marker inside a kept block does not decide whether the entry
         // has work; only the two block markers do.
-        plan.marker = slotFor(name, plans_.size(), true);
-        plan.begin = slotFor(name + "_begin", i, true);
-        plan.end = slotFor(name + "_end", i, true);
+        plan.marker = slotFor(name, true);
+        plan.begin = slotFor(name + std::string(syntax::kBeginWord), true);
+        plan.end = slotFor(name + std::string(syntax::kEndWord), true);
+        plan.begin->entries.push_back(i);
+        plan.end->entries.push_back(i);
         break;
     }
   }
@@ -164,11 +189,17 @@ void FastExpansion::planEntries(const PlaceholderTable& table) {
   live_ = std::make_unique<EntrySet>(plans_.size());
 }
 
-ContextSlot* FastExpansion::slotFor(const std::string& run, std::size_t entry, bool ordered) {
+ContextSlot* FastExpansion::slotFor(const std::string& run, bool ordered) {
   ContextSlot& slot = slots_[run];
   slot.ordered = slot.ordered || ordered;
-  if (entry < plans_.size()) slot.entries.push_back(entry);
   return &slot;
+}
+
+ContextSlot*& FastExpansion::filedIn(const Token* token) {
+  if (token->slot >= filedIn_.size()) {
+    filedIn_.resize(std::max<std::size_t>(token->slot + 1, 2 * filedIn_.size()), nullptr);
+  }
+  return filedIn_[token->slot];
 }
 
 // --- The index ---
@@ -183,7 +214,7 @@ void FastExpansion::file(Token* token, bool inMarkerContext) {
   auto slot = slots_.find(std::string(token->run()));
   if (slot == slots_.end()) return;
   ContextSlot& filed = slot->second;
-  token->filedIn = &filed;
+  filedIn(token) = &filed;
   const bool wasEmpty = filed.empty();
   if (filed.ordered) {
     filed.tokens.insert(token);
@@ -196,15 +227,37 @@ void FastExpansion::file(Token* token, bool inMarkerContext) {
 }
 
 void FastExpansion::unfile(Token* token) {
-  // Prefix lists let go lazily (see PrefixList).
-  if (token->filedIn == nullptr) return;
-  ContextSlot* slot = static_cast<ContextSlot*>(token->filedIn);
-  token->filedIn = nullptr;
+  // Prefix lists let go lazily (see PrefixList). Most dollar tokens were
+  // never filed in a context slot, and the table may not reach them.
+  if (token->slot >= filedIn_.size()) return;
+  ContextSlot*& note = filedIn_[token->slot];
+  if (note == nullptr) return;
+  ContextSlot* slot = note;
+  note = nullptr;
   if (!slot->ordered) return;
   slot->tokens.erase(token);
   if (slot->tokens.empty()) {
     for (std::size_t entry : slot->entries) updateLive(entry);
   }
+}
+
+bool FastExpansion::holds(const Token* token, bool whole) const {
+  if (whole) {
+    // A dollar entry whose name starts the run has the token in its list,
+    // which is then not empty, and so the entry is live; in the middle of a
+    // sweep the list has been taken and is not yet complete again.
+    bool listed = true;
+    dollarNames_->forEachPrefix(token->run(), [&](int dollarId) {
+      listed = listed && !prefixLists_[dollarId].tokens.empty() &&
+               live_->contains(dollarEntry_[dollarId]);
+    });
+    if (!listed) return false;
+  }
+  const ContextSlot* note = token->slot < filedIn_.size() ? filedIn_[token->slot] : nullptr;
+  auto slot = token->inMarkerContext ? slots_.find(std::string(token->run())) : slots_.end();
+  if (slot == slots_.end()) return note == nullptr;
+  if (note != &slot->second) return false;
+  return !note->ordered || note->tokens.count(const_cast<Token*>(token)) == 1;
 }
 
 bool FastExpansion::hasWork(const EntryPlan& plan) const {
@@ -235,14 +288,15 @@ std::vector<Token*> FastExpansion::currentPrefixTokens(int dollarId) {
   // follow it) leaves those bytes of every other token as they were.
   PrefixList& list = prefixLists_[dollarId];
   const std::string& name = *plans_[dollarEntry_[dollarId]].name;
-  ++stamp_;
+  ++mark_;
+  if (taken_.size() < page_->slotCount()) taken_.resize(page_->slotCount(), 0);
   std::vector<Token*> current;
   current.reserve(list.tokens.size());
   for (Token* token : list.tokens) {
-    if (token->stamp == stamp_) continue;
+    if (taken_[token->slot] == mark_) continue;
     if (token->alive && token->dollar && token->filed &&
         token->run().substr(0, name.size()) == name) {
-      token->stamp = stamp_;
+      taken_[token->slot] = mark_;
       current.push_back(token);
     }
   }
@@ -260,7 +314,7 @@ void FastExpansion::runPasses() {
   std::vector<std::size_t> passes{0};
   int64_t blockReplacements = 0;
   while (!passes.empty()) {
-    if (page_ != nullptr && page_->tokenMemory() > limits_.tokenBytes) goFlat();
+    if (page_ != nullptr && page_->tokenMemory() > limits_.tokenBytes) compactOrGoFlat();
     std::size_t entry;
     bool replacedBlock;
     if (page_ != nullptr) {
@@ -279,7 +333,7 @@ void FastExpansion::runPasses() {
       // The flat page knows no index: every entry takes its turn.
       entry = passes.back();
       if (entry == plans_.size()) {
-        collapseLineFeedRuns(flatPage_);
+        shortenLineFeedRunsInFlatPage(flatPage_);
         passes.pop_back();
         continue;
       }
@@ -296,27 +350,60 @@ void FastExpansion::runPasses() {
   }
 }
 
-void FastExpansion::goFlat() {
-  // The runs of line feeds that the token page has not shortened yet are
-  // shortened at the end of the pass, as on the token page.
-  flatPage_ = page_->text();
+void FastExpansion::compactOrGoFlat() {
+  // Edits cut the page into ever more tokens (a chain of values, each
+  // holding the next one's form, puts two tokens in at every step); the
+  // page tokenised afresh has a token per "$" and one per stretch between.
+  // The index is built anew with it: an entry has work afterwards exactly
+  // when it had, but for lazy lists that held only stale tokens. The runs of
+  // line feeds that the page has not shortened yet are noted by the new
+  // page, or by the flat page, and shortened at the end of the pass.
+  std::string text = page_->text();
   page_.reset();
+  for (auto& slot : slots_) {
+    slot.second.tokens.clear();
+    slot.second.lazy.clear();
+  }
+  for (PrefixList& list : prefixLists_) list.tokens.clear();
+  live_ = std::make_unique<EntrySet>(plans_.size());
+  filedIn_.clear();
+  taken_.clear();
+  page_ = std::make_unique<TokenPage>(std::move(text), *this,
+                                      optionList_ != nullptr ? &optionTexts_ : nullptr);
+  // Where tokenising afresh does not halve the tokens' memory, the page is
+  // one that a value multiplies: it goes on as one string.
+  if (page_->tokenMemory() > limits_.tokenBytes / 2) {
+    flatPage_ = page_->text();
+    page_.reset();
+  }
 }
 
 bool FastExpansion::actOnFlatPage(std::size_t entry) {
   const EntryPlan& plan = plans_[entry];
   const std::string& name = *plan.name;
+  const int64_t replacementBytes = static_cast<int64_t>(plan.replacement.size());
   switch (plan.value->kind) {
     case KindDollar:
-      replaceFormsInFlatPage(flatPage_, "$" + name, plan.replacement, limits_.pageBytes, pagePath_);
+      // The flat steps check the page size before they replace; the work of
+      // a step that passes it is checked right after, before anything else.
+      addWork(replaceFormsInFlatPage(flatPage_, syntax::dollarForm(name), plan.replacement,
+                                     limits_.pageBytes, pagePath_),
+              replacementBytes);
       return false;
     case KindMarker:
-      replaceFormsInFlatPage(flatPage_, "<!-- $" + name + " -->", plan.replacement,
-                             limits_.pageBytes, pagePath_);
+      addWork(replaceFormsInFlatPage(flatPage_, syntax::marker(name), plan.replacement,
+                                     limits_.pageBytes, pagePath_),
+              replacementBytes);
       return false;
-    default:
-      return replaceBlockInFlatPage(flatPage_, name, *plan.value, optionList_, limits_.pageBytes,
-                                    pagePath_);
+    default: {
+      bool filledMarker;
+      if (!replaceBlockInFlatPage(flatPage_, name, *plan.value, optionList_, limits_.pageBytes,
+                                  pagePath_, filledMarker)) {
+        return false;
+      }
+      addWork(1, filledMarker ? static_cast<int64_t>(plan.value->text.size()) : 0);
+      return true;
+    }
   }
 }
 
@@ -339,6 +426,11 @@ void FastExpansion::checkSize(int64_t newSize) const {
   if (newSize > limits_.pageBytes) raisePageTooLarge(pagePath_);
 }
 
+void FastExpansion::addWork(int64_t steps, int64_t bytes) {
+  work_ += steps * (bytes + kWorkPerStep);
+  if (work_ > limits_.work) raisePageTooLarge(pagePath_);
+}
+
 void FastExpansion::sweepDollarForms(EntryPlan& plan) {
   // Exactly the matches of a literal replaceAll of "$" + name: a dollar form
   // cannot overlap another, and tokens that the sweep makes are not in the
@@ -349,6 +441,7 @@ void FastExpansion::sweepDollarForms(EntryPlan& plan) {
       static_cast<int64_t>(plan.replacement.size()) - static_cast<int64_t>(formSize);
   checkSize(static_cast<int64_t>(page_->byteCount()) +
             static_cast<int64_t>(tokens.size()) * growth);
+  addWork(static_cast<int64_t>(tokens.size()), static_cast<int64_t>(plan.replacement.size()));
   for (Token* token : tokens) {
     page_->replaceDollarForm(token, plan.name->size(), plan.preparedReplacement);
   }
@@ -357,11 +450,12 @@ void FastExpansion::sweepDollarForms(EntryPlan& plan) {
 
 void FastExpansion::sweepMarkers(EntryPlan& plan) {
   const std::vector<Token*> tokens = currentMarkerTokens(*plan.marker);
-  const std::size_t markerSize = plan.name->size() + 10;
+  const std::size_t markerSize = plan.name->size() + syntax::kMarkerExtra;
   const int64_t growth =
       static_cast<int64_t>(plan.replacement.size()) - static_cast<int64_t>(markerSize);
   checkSize(static_cast<int64_t>(page_->byteCount()) +
             static_cast<int64_t>(tokens.size()) * growth);
+  addWork(static_cast<int64_t>(tokens.size()), static_cast<int64_t>(plan.replacement.size()));
   for (Token* token : tokens) page_->replaceMarker(token, plan.preparedReplacement);
   updateLive(&plan - plans_.data());
 }
@@ -370,13 +464,14 @@ std::vector<Token*> FastExpansion::currentMarkerTokens(ContextSlot& slot) {
   if (slot.ordered) return std::vector<Token*>(slot.tokens.begin(), slot.tokens.end());
   // As with a dollar sweep, the order does not matter: markers never overlap,
   // and replacing one leaves the bytes of every other as they were.
-  ++stamp_;
+  ++mark_;
+  if (taken_.size() < page_->slotCount()) taken_.resize(page_->slotCount(), 0);
   std::vector<Token*> current;
   current.reserve(slot.lazy.size());
   for (Token* token : slot.lazy) {
-    if (token->stamp == stamp_) continue;
-    if (token->alive && token->dollar && token->filed && token->filedIn == &slot) {
-      token->stamp = stamp_;
+    if (taken_[token->slot] == mark_) continue;
+    if (token->alive && token->dollar && token->filed && filedIn(token) == &slot) {
+      taken_[token->slot] = mark_;
       current.push_back(token);
     }
   }
@@ -391,29 +486,38 @@ bool FastExpansion::replaceBlock(EntryPlan& plan) {
   if (end->label < begin->label) return false;
   const PlaceholderValue& value = *plan.value;
   if (value.origin == OriginDiscovered || page_->markersAdjacent(begin, end)) {
+    addWork(1, 0);
     page_->replaceMarkedStretch(begin, end, kNothing);
     return true;
   }
   const std::size_t nameSize = plan.name->size();
   const int64_t pageSize = static_cast<int64_t>(page_->byteCount());
-  if (optionList_ != nullptr) {
-    std::string blockText = page_->bytesBetweenMarkers(begin, end);
-    const int64_t stretch = static_cast<int64_t>(blockText.size() + 2 * nameSize + 30);
-    fillKeptBlock(blockText, *plan.name, value, optionList_);
-    checkSize(pageSize - stretch + static_cast<int64_t>(blockText.size()));
-    page_->replaceMarkedStretch(begin, end, prepareText(page_->keep(std::move(blockText))));
-    return true;
-  }
-  // Without the option filter the block keeps its bytes: three local edits,
-  // right to left, instead of copying it.
+  // The block keeps its bytes: local edits, right to left, instead of
+  // copying it. The first marker inside is filled first, as in the block
+  // text.
   auto inside = plan.marker->tokens.upper_bound(begin->label);
   Token* marker =
       inside != plan.marker->tokens.end() && (*inside)->label < end->label ? *inside : nullptr;
-  int64_t newSize = pageSize - static_cast<int64_t>(2 * nameSize + 30);
+  const int64_t markerBytes = marker != nullptr ? static_cast<int64_t>(value.text.size()) : 0;
+  if (optionList_ != nullptr) {
+    // Filtered in place: what the filter drops is known only once it has
+    // run, and the page is checked then, before anything else happens. The
+    // page the error leaves is never used.
+    if (marker != nullptr) page_->replaceMarker(marker, plan.preparedText);
+    page_->dropListedOptionLines(begin, end);
+    page_->replaceMarker(end, kNothing);
+    page_->replaceMarker(begin, kNothing);
+    checkSize(static_cast<int64_t>(page_->byteCount()));
+    addWork(1, markerBytes);
+    return true;
+  }
+  int64_t newSize = pageSize - static_cast<int64_t>(2 * nameSize + syntax::kBeginMarkerExtra +
+                                                    syntax::kEndMarkerExtra);
   if (marker != nullptr) {
-    newSize += static_cast<int64_t>(value.text.size()) - static_cast<int64_t>(nameSize + 10);
+    newSize += markerBytes - static_cast<int64_t>(nameSize + syntax::kMarkerExtra);
   }
   checkSize(newSize);
+  addWork(1, markerBytes);
   page_->replaceMarker(end, kNothing);
   if (marker != nullptr) page_->replaceMarker(marker, plan.preparedText);
   page_->replaceMarker(begin, kNothing);
@@ -421,14 +525,6 @@ bool FastExpansion::replaceBlock(EntryPlan& plan) {
 }
 
 }  // namespace
-
-void raiseNestingTooDeep(const std::string& name) {
-  throw std::logic_error("tul mely beagyazas: " + name);
-}
-
-void raisePageTooLarge(const char* pagePath) {
-  throw std::logic_error(std::string("tul nagy lap: ") + pagePath);
-}
 
 void expandTemplateWithin(const PlaceholderTable& table, std::string& pageText,
                           const ExpansionLimits& limits, const char* pagePath) {

@@ -13,33 +13,43 @@
 // holds its own marker twice doubles the page at every pass. Expansion stops
 // with the program's error instead once a nested pass would reach `depth`
 // (the outermost pass being depth 0), once the block replacements of one page
-// reach `blockReplacements`, or once the page text would grow past
-// `pageBytes`.
+// reach `blockReplacements`, once the page text would grow past `pageBytes`,
+// or once the page's work would pass `work`.
+//
+// The work is counted on what every engine of the order of work does alike,
+// so that the literal reference takes the same limit: a sweep of an entry's
+// dollar form or marker that makes n replacements with a text of r bytes adds
+// n × (r + 64); a block replacement adds m + 64, m the bytes put in for the
+// block's marker (0 when it has none). A step is checked before it is made,
+// in the order page size, work, nesting. No real page comes near the bound:
+// the page's forms and blocks each count once, with their bytes.
 //
 // Expansion works on a token page, which costs up to some ten times the
-// page's bytes. Once its tokens take more than `tokenBytes` of memory (only a
-// value that multiplies the page gets there) expansion goes on with the page
-// as one string (flat_steps.h), whose memory is the page's bytes. The
-// results are the same either way.
+// page's bytes. Once its tokens take more than `tokenBytes` of memory, the
+// page is tokenised afresh, which merges the pieces that edits have cut; if
+// that leaves more than half of `tokenBytes` (only a value that multiplies
+// the page gets there) expansion goes on with the page as one string
+// (flat_steps.h), whose memory is the page's bytes. The results are the same
+// either way.
 struct ExpansionLimits {
   int32_t depth;
   int64_t blockReplacements;
   int64_t pageBytes;
+  int64_t work = int64_t{1} << 30;
   int64_t tokenBytes = int64_t{1} << 26;
 };
 
-constexpr ExpansionLimits kExpansionLimits{10000, 1000000, int64_t{1} << 28};
+// What one step adds to the work (see ExpansionLimits).
+constexpr int64_t kWorkPerStep = 64;
+
+constexpr ExpansionLimits kExpansionLimits{10000, 1000000, int64_t{1} << 26};
 
 // Expands `pageText` in place with the entries of `table`, as
 // Generator::expandTemplate does, within `limits`. Raises
 // "tul mely beagyazas: " + the name of the entry whose block replacement
 // reached a nesting limit, and "tul nagy lap: " + `pagePath` when the page
 // text would exceed limits.pageBytes (a template already larger fails at
-// once). Entry names are empty or made of name characters, as in every table
-// that the configuration reader and discovery build.
+// once) or its work would pass limits.work. Entry names are empty or made of name characters, as in
+// every table that the configuration reader and discovery build.
 void expandTemplateWithin(const PlaceholderTable& table, std::string& pageText,
                           const ExpansionLimits& limits, const char* pagePath);
-
-// The two errors of expansion.
-[[noreturn]] void raiseNestingTooDeep(const std::string& name);
-[[noreturn]] void raisePageTooLarge(const char* pagePath);

@@ -92,6 +92,28 @@ TEST(ExpansionTraps, EachShortcutGivesTheLiteralPage) {
        tableOf({{"a", v("$", D)}, {"b", v("B", D)}}), "$ab", "B"},
       {"line feeds on both sides of a removed form", tableOf({{"a", v("", D)}, {"b", v("\n", D)}}),
        "x\n$a\n$b\ny", "x\n\ny"},
+      // The option filter in place: option starts that joins make, lines at
+      // the block's ends, and verdicts kept from one block to the next.
+      {"an option start made by a join",
+       tableOf({{"IndexKihagy", v("v1", D)}, {"a", v("", D)}, {"k", v("", B)}}),
+       "<!-- $k_begin -->x\n<opt$aion value=\"v1\">one\ny<!-- $k_end -->", "x\ny"},
+      {"a block of one line feed", tableOf({{"IndexKihagy", v("", D)}, {"k", v("", B)}}),
+       "<!-- $k_begin -->\n<!-- $k_end -->Z", "Z"},
+      {"listed lines at the end go with the line feed before them",
+       tableOf({{"IndexKihagy", v("v1", D)}, {"k", v("", B)}}),
+       "<!-- $k_begin -->a\n<option value=\"v1\">\n<option value=\"V1\">x<!-- $k_end -->", "a"},
+      {"every line listed", tableOf({{"IndexKihagy", v("v1", D)}, {"k", v("", B)}}),
+       "<!-- $k_begin --><option value=\"v1\">\n  <option value=\"v1\">\n<!-- $k_end -->.", "."},
+      {"a line kept in the outer block is dropped as the inner block's first line",
+       tableOf({{"IndexKihagy", v("v1", D)}, {"a", v("", B)}, {"b", v("", B)}}),
+       "<!-- $a_begin -->\n<!-- $b_begin --><option value=\"v1\">A\n<!-- $b_end -->B<!-- $a_end "
+       "-->",
+       "\nB"},
+      {"a line kept while a block cuts its value, dropped once the block is gone",
+       tableOf({{"IndexKihagy", v("v1", D)}, {"a", v("", B)}, {"b", v("", B)}, {"c", v("", B)}}),
+       "<!-- $c_begin --><!-- $a_begin -->\n<option value=\"v<!-- $b_begin -->1\"><!-- $b_end "
+       "-->\nX<!-- $a_end -->\n<!-- $c_end -->",
+       "\nX"},
   };
   for (const Trap& trap : traps) {
     std::string fast = trap.templateText;

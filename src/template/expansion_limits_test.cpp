@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "generator.h"
 #include "template/expansion.h"
@@ -107,6 +108,70 @@ TEST(ExpansionLimits, APageThatWouldGrowPastItsLimitNamesThePage) {
   large.pop_back();
   Generator::expandTemplate(PlaceholderTable(), large, "www/p.html");
   EXPECT_EQ(static_cast<std::size_t>(kExpansionLimits.pageBytes), large.size());
+}
+
+TEST(ExpansionLimits, TheWorkOfEachStepIsCountedAlikeByBothEngines) {
+  // Each case's work exactly: the bound at it is a page, one below it the
+  // error, in the fast engine and in the reference alike.
+  struct Case {
+    const char* what;
+    PlaceholderTable table;
+    std::string templateText;
+    int64_t work;
+  };
+  auto entry = [](PlaceholderTable& table, const std::string& name, const std::string& text,
+                  PlaceholderKind kind, PlaceholderOrigin origin = OriginConfigured) {
+    insertIfAbsent(table, name, PlaceholderValue(text, kind, origin));
+  };
+  std::vector<Case> cases;
+  {
+    Case c{"two dollar forms, a text of 2 bytes", {}, "$a-$a", 2 * (2 + 64)};
+    entry(c.table, "a", "xy", KindDollar);
+    cases.push_back(c);
+  }
+  {
+    Case c{"a marker whose text ends at its zero byte", {}, "<!-- $m -->", 1 * (1 + 64)};
+    entry(c.table, "m", std::string("z\0zz", 4), KindMarker);
+    cases.push_back(c);
+  }
+  {
+    Case c{"a kept block whose marker takes 3 bytes, then a sweep of its nested pass",
+           {},
+           "<!-- $b_begin -->[<!-- $b -->]<!-- $b_end -->$d",
+           (3 + 64) + (0 + 64)};
+    entry(c.table, "b", "XYZ", KindBlockWithMarker);
+    entry(c.table, "d", "", KindDollar);
+    cases.push_back(c);
+  }
+  {
+    Case c{"a removed block and a kept one without a marker, filtered",
+           {},
+           "<!-- $r_begin -->x<!-- $r_end --><!-- $k_begin -->k\n<!-- $k_end -->",
+           64 + 64};
+    entry(c.table, "r", "", KindBlock, OriginDiscovered);
+    entry(c.table, "k", "", KindBlock);
+    entry(c.table, "IndexKihagy", "v", KindDollar);
+    cases.push_back(c);
+  }
+  for (const Case& c : cases) {
+    for (const int64_t bound : {c.work, c.work - 1}) {
+      ExpansionLimits limits = kExpansionLimits;
+      limits.work = bound;
+      std::string fast = c.templateText, literal = c.templateText;
+      const std::string expected = bound == c.work ? "<no error>" : "tul nagy lap: www/p.html";
+      EXPECT_EQ(expected,
+                errorOf([&] { expandTemplateWithin(c.table, fast, limits, "www/p.html"); }))
+          << c.what << ", bound " << bound;
+      EXPECT_EQ(expected,
+                errorOf([&] { expandTemplateReference(c.table, literal, limits, "www/p.html"); }))
+          << c.what << ", bound " << bound << " (reference)";
+    }
+  }
+}
+
+TEST(ExpansionLimits, ThePageSizeLimitIs64MiB) {
+  EXPECT_EQ(int64_t{67108864}, kExpansionLimits.pageBytes);
+  EXPECT_EQ(int64_t{1} << 30, kExpansionLimits.work);
 }
 
 }  // namespace

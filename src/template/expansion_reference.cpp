@@ -1,6 +1,11 @@
+// A literal reference, the oracle the fast code is tested against. It keeps
+// its own copies of the page syntax (the name characters, the marker texts,
+// "IndexKihagy") instead of taking them from page_syntax.h, on purpose: a
+// mistake in the shared header would otherwise hide in both.
 #include "template/expansion_reference.h"
 
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -9,6 +14,16 @@
 namespace {
 
 const char kOptionListName[] = "IndexKihagy";
+
+// The errors, written here again: the oracle shares no routine with the
+// engines it checks, not even the one that words their errors.
+[[noreturn]] void raiseNestingTooDeep(const std::string& name) {
+  throw std::logic_error("tul mely beagyazas: " + name);
+}
+
+[[noreturn]] void raisePageTooLarge(const char* pagePath) {
+  throw std::logic_error(std::string("tul nagy lap: ") + pagePath);
+}
 
 std::string markerOf(const std::string& name) {
   return "<!-- $" + name + " -->";
@@ -27,13 +42,27 @@ std::size_t countOccurrences(const std::string& text, const std::string& form) {
   return count;
 }
 
-// replaceAll, after making sure that its result stays within the page limit.
+// The work of one page's expansion: a sweep that makes n replacements with a
+// text of r bytes adds n * (r + 64), a block replacement adds m + 64, m the
+// bytes put in for its marker.
+struct Work {
+  int64_t done = 0;
+  void add(int64_t steps, int64_t bytes, const ExpansionLimits& limits, const char* pagePath) {
+    done += steps * (bytes + 64);
+    if (done > limits.work) raisePageTooLarge(pagePath);
+  }
+};
+
+// replaceAll, after making sure that its result stays within the page limit
+// and the work within its bound.
 void replaceWithin(std::string& pageText, const std::string& form, const char* to,
-                   const ExpansionLimits& limits, const char* pagePath) {
-  const int64_t growth = static_cast<int64_t>(std::strlen(to)) - static_cast<int64_t>(form.size());
-  const int64_t size = static_cast<int64_t>(pageText.size()) +
-                       static_cast<int64_t>(countOccurrences(pageText, form)) * growth;
+                   const ExpansionLimits& limits, const char* pagePath, Work& work) {
+  const int64_t toSize = static_cast<int64_t>(std::strlen(to));
+  const int64_t growth = toSize - static_cast<int64_t>(form.size());
+  const int64_t count = static_cast<int64_t>(countOccurrences(pageText, form));
+  const int64_t size = static_cast<int64_t>(pageText.size()) + count * growth;
   if (size > limits.pageBytes) raisePageTooLarge(pagePath);
+  work.add(count, toSize, limits, pagePath);
   replaceAll(pageText, form.c_str(), to);
 }
 
@@ -78,7 +107,7 @@ void dropListedOptions(std::string& blockText, const std::string& optionList) {
 
 bool replaceBlock(std::string& pageText, const std::string& name, const PlaceholderValue& value,
                   const PlaceholderValue* optionList, const ExpansionLimits& limits,
-                  const char* pagePath) {
+                  const char* pagePath, Work& work) {
   const std::string beginMarker = "<!-- $" + name + "_begin -->";
   const std::string endMarker = "<!-- $" + name + "_end -->";
   const std::size_t begin = pageText.find(beginMarker);
@@ -89,16 +118,21 @@ bool replaceBlock(std::string& pageText, const std::string& name, const Placehol
 
   std::string blockText;
   if (value.origin != OriginDiscovered) blockText = pageText.substr(innerStart, end - innerStart);
+  int64_t markerBytes = 0;
   if (!blockText.empty()) {
     const std::string marker = markerOf(name);
     const std::size_t at = blockText.find(marker);
-    if (at != std::string::npos) blockText.replace(at, marker.size(), value.text);
+    if (at != std::string::npos) {
+      blockText.replace(at, marker.size(), value.text);
+      markerBytes = static_cast<int64_t>(value.text.size());
+    }
     if (optionList != nullptr) dropListedOptions(blockText, optionList->text);
   }
   const std::size_t stretch = end + endMarker.size() - begin;
   if (static_cast<int64_t>(pageText.size() - stretch + blockText.size()) > limits.pageBytes) {
     raisePageTooLarge(pagePath);
   }
+  work.add(1, markerBytes, limits, pagePath);
   pageText.replace(begin, stretch, blockText);
   return true;
 }
@@ -118,6 +152,7 @@ void expandTemplateReference(const PlaceholderTable& table, std::string& pageTex
   // of every pass under way, innermost last.
   std::vector<PlaceholderTable::const_iterator> passes{table.begin()};
   int64_t blockReplacements = 0;
+  Work work;
   while (!passes.empty()) {
     if (passes.back() == table.end()) {
       collapseLineFeedRuns(pageText);
@@ -130,14 +165,14 @@ void expandTemplateReference(const PlaceholderTable& table, std::string& pageTex
     if (name == kOptionListName) continue;
     switch (value.kind) {
       case KindDollar:
-        replaceWithin(pageText, "$" + name, replacementOf(value), limits, pagePath);
+        replaceWithin(pageText, "$" + name, replacementOf(value), limits, pagePath, work);
         break;
       case KindMarker:
-        replaceWithin(pageText, markerOf(name), replacementOf(value), limits, pagePath);
+        replaceWithin(pageText, markerOf(name), replacementOf(value), limits, pagePath, work);
         break;
       case KindBlockWithMarker:
       case KindBlock:
-        if (replaceBlock(pageText, name, value, optionList, limits, pagePath)) {
+        if (replaceBlock(pageText, name, value, optionList, limits, pagePath, work)) {
           ++blockReplacements;
           if (static_cast<int64_t>(passes.size()) >= limits.depth ||
               blockReplacements >= limits.blockReplacements) {

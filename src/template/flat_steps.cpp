@@ -1,37 +1,51 @@
 #include "template/flat_steps.h"
 
-#include "template/expansion.h"
+#include "page_syntax.h"
+#include "template/expansion_errors.h"
 #include "template/option_filter.h"
-#include "text/string_utils.h"
 
-void replaceFormsInFlatPage(std::string& page, const std::string& form,
-                            const std::string& replacement, int64_t pageBytes,
-                            const char* pagePath) {
+int64_t replaceFormsInFlatPage(std::string& page, const std::string& form,
+                               const std::string& replacement, int64_t pageBytes,
+                               const char* pagePath) {
   int64_t count = 0;
   for (std::size_t at = page.find(form); at != std::string::npos;
        at = page.find(form, at + form.size())) {
     ++count;
   }
-  if (count == 0) return;
+  if (count == 0) return 0;
   const int64_t growth =
       static_cast<int64_t>(replacement.size()) - static_cast<int64_t>(form.size());
   if (static_cast<int64_t>(page.size()) + count * growth > pageBytes) raisePageTooLarge(pagePath);
-  replaceAll(page, form.c_str(), replacement.c_str());
+  // One copy: the text before each occurrence, then its replacement. The
+  // replacement is not scanned again.
+  std::string result;
+  result.reserve(static_cast<std::size_t>(static_cast<int64_t>(page.size()) + count * growth));
+  std::size_t from = 0;
+  for (std::size_t at = page.find(form); at != std::string::npos; at = page.find(form, from)) {
+    result.append(page, from, at - from);
+    result += replacement;
+    from = at + form.size();
+  }
+  result.append(page, from, std::string::npos);
+  page.swap(result);
+  return count;
 }
 
-void fillKeptBlock(std::string& blockText, const std::string& name, const PlaceholderValue& value,
+bool fillKeptBlock(std::string& blockText, const std::string& name, const PlaceholderValue& value,
                    const PlaceholderValue* optionList) {
-  const std::string marker = "<!-- $" + name + " -->";
+  const std::string marker = syntax::marker(name);
   const std::size_t at = blockText.find(marker);
   if (at != std::string::npos) blockText.replace(at, marker.size(), value.text);
   if (optionList != nullptr) dropListedOptions(blockText, optionList->text);
+  return at != std::string::npos;
 }
 
 bool replaceBlockInFlatPage(std::string& page, const std::string& name,
                             const PlaceholderValue& value, const PlaceholderValue* optionList,
-                            int64_t pageBytes, const char* pagePath) {
-  const std::string beginMarker = "<!-- $" + name + "_begin -->";
-  const std::string endMarker = "<!-- $" + name + "_end -->";
+                            int64_t pageBytes, const char* pagePath, bool& filledMarker) {
+  const std::string beginMarker = syntax::beginMarker(name);
+  const std::string endMarker = syntax::endMarker(name);
+  filledMarker = false;
   const std::size_t begin = page.find(beginMarker);
   const std::size_t end = page.find(endMarker);
   if (begin == std::string::npos || end == std::string::npos) return false;
@@ -40,11 +54,23 @@ bool replaceBlockInFlatPage(std::string& page, const std::string& name,
 
   std::string blockText;
   if (value.origin != OriginDiscovered) blockText = page.substr(innerStart, end - innerStart);
-  if (!blockText.empty()) fillKeptBlock(blockText, name, value, optionList);
+  if (!blockText.empty()) filledMarker = fillKeptBlock(blockText, name, value, optionList);
   const std::size_t stretch = end + endMarker.size() - begin;
   if (static_cast<int64_t>(page.size() - stretch + blockText.size()) > pageBytes) {
     raisePageTooLarge(pagePath);
   }
   page.replace(begin, stretch, blockText);
   return true;
+}
+
+void shortenLineFeedRunsInFlatPage(std::string& page) {
+  // One sweep: every run of line feeds keeps at most its first two.
+  std::size_t kept = 0;
+  std::size_t run = 0;
+  for (std::size_t at = 0; at < page.size(); ++at) {
+    const char c = page[at];
+    run = c == '\n' ? run + 1 : 0;
+    if (run <= 2) page[kept++] = c;
+  }
+  page.resize(kept);
 }

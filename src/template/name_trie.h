@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "page_syntax.h"
+
 class NameTrie {
  public:
   // Builds the trie of `names`, whose ids are their positions. A name with a
@@ -37,12 +39,13 @@ class NameTrie {
 
   // 0 to 62 for the name characters in byte order, 63 for every other byte.
   static uint32_t characterBit(char c) {
+    if (!syntax::isNameCharacter(c)) return 63;
     if (c >= '0' && c <= '9') return static_cast<uint32_t>(c - '0');
     if (c >= 'A' && c <= 'Z') return static_cast<uint32_t>(c - 'A' + 10);
     if (c == '_') return 36;
-    if (c >= 'a' && c <= 'z') return static_cast<uint32_t>(c - 'a' + 37);
-    return 63;
+    return static_cast<uint32_t>(c - 'a' + 37);
   }
+  static_assert(sizeof(syntax::kNameCharacters) - 1 == 63, "one bit per name character");
 
   // The bit count by halves, quarters and bytes: no call, whatever the
   // target's instruction set.

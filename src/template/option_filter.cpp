@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "page_syntax.h"
 #include "text/string_utils.h"
 
 namespace {
@@ -31,7 +32,7 @@ void dropListedOptions(std::string& blockText, const std::string& optionList) {
   TextList values;
   splitString(values, optionList, " ", true);
   TextList options;
-  for (const std::string& value : values) options.push_back("<option value=\"" + value + "\">");
+  for (const std::string& value : values) options.push_back(syntax::optionText(value));
 
   // The lines are the text split at line feeds, a final line feed starting no
   // line of its own; the kept ones are joined with line feeds again, so a

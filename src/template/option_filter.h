@@ -1,4 +1,4 @@
-// The option filter of kept blocks: the "IndexKihagy" entry lists the option
+// The option filter of kept blocks: the entry syntax::kOptionListName lists the option
 // values that a variant and language leave out of the page's selection lists.
 #pragma once
 

@@ -1,45 +1,60 @@
+// The token page's list and its edits: tokenising text, the one edit
+// primitive and the joins it restores. The order labels, the line feeds and
+// the invariant checks have files of their own (token_page_*.cpp).
 #include "template/token_page.h"
 
-#include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <type_traits>
 
+#include "page_syntax.h"
+
 namespace {
 
-// Labels live in [0, 2^62]: the head has 0, the tail 2^62, so that the
-// aligned label ranges of relabelAround never overflow.
-constexpr int kLabelBits = 62;
-constexpr uint64_t kTailLabel = uint64_t{1} << kLabelBits;
+constexpr std::size_t kOpenSize = syntax::kMarkerOpen.size();    // before the "$"
+constexpr std::size_t kCloseSize = syntax::kMarkerClose.size();  // after the run
 
-constexpr std::size_t kChunkTokens = 1024;
-
-const char kMarkerOpen[] = "<!-- ";  // before the "$"
-const char kMarkerClose[] = " -->";  // after the run
-constexpr std::size_t kOpenSize = 5;
-constexpr std::size_t kCloseSize = 4;
-
+// A table of the name characters, for the walks along runs.
 struct NameCharacters {
   bool is[256] = {};
   constexpr NameCharacters() {
-    for (int c = 0; c < 256; ++c) {
-      is[c] =
-          (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-    }
+    for (int c = 0; c < 256; ++c) is[c] = syntax::isNameCharacter(static_cast<char>(c));
   }
 };
-constexpr NameCharacters kNameCharacters;
+constexpr NameCharacters kNameCharacterTable;
 
 bool isNameCharacter(char c) {
-  return kNameCharacters.is[static_cast<unsigned char>(c)];
+  return kNameCharacterTable.is[static_cast<unsigned char>(c)];
 }
 
-// The most tokens an aligned label range of 2^level labels may hold before
-// it is relabelled: a density that falls with the range's size keeps
-// relabelling amortised logarithmic.
-double densityLimit(int level) {
-  return std::pow(2.0 / 1.3, level);
+constexpr std::size_t kOptionStartSize = syntax::kOptionStart.size();
+
+char lowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
+
+// Whether the `size` bytes at `at` begin with an option start.
+bool optionStartAt(const char* at, std::size_t size) {
+  if (size < kOptionStartSize) return false;
+  for (std::size_t i = 0; i < kOptionStartSize; ++i) {
+    if (lowerAscii(at[i]) != syntax::kOptionStart[i]) return false;
+  }
+  return true;
+}
+
+// The first option start in [at, end), or end.
+const char* nextOptionStart(const char* at, const char* end) {
+  for (;;) {
+    at = static_cast<const char*>(std::memchr(at, '<', static_cast<std::size_t>(end - at)));
+    if (at == nullptr) return end;
+    if (optionStartAt(at, static_cast<std::size_t>(end - at))) return at;
+    ++at;
+  }
+}
+
+// The share of a gap that new tokens packed to one side of it take.
+constexpr uint64_t kPackedShare = 32;
 
 }  // namespace
 
@@ -60,8 +75,8 @@ static void presetMarkerContexts(PreparedText& prepared) {
       if (piece.dollar) {
         before = 0;
       } else if (piece.size >= kOpenSize) {
-        before =
-            std::memcmp(data + piece.offset + piece.size - kOpenSize, kMarkerOpen, kOpenSize) == 0;
+        before = std::memcmp(data + piece.offset + piece.size - kOpenSize,
+                             syntax::kMarkerOpen.data(), kOpenSize) == 0;
       } else if (at > 1) {
         before = 0;
       }
@@ -71,7 +86,7 @@ static void presetMarkerContexts(PreparedText& prepared) {
       if (piece.dollar) {
         after = 0;
       } else if (piece.size >= kCloseSize) {
-        after = std::memcmp(data + piece.offset, kMarkerClose, kCloseSize) == 0;
+        after = std::memcmp(data + piece.offset, syntax::kMarkerClose.data(), kCloseSize) == 0;
       } else if (at + 2 < pieces.size()) {
         after = 0;
       }
@@ -84,7 +99,7 @@ static void presetMarkerContexts(PreparedText& prepared) {
   }
 }
 
-PreparedText prepareText(std::string_view bytes) {
+PreparedText prepareText(std::string_view bytes, bool optionStarts) {
   PreparedText prepared{bytes, {}};
   const char* data = bytes.data();
   const char* end = data + bytes.size();
@@ -97,16 +112,22 @@ PreparedText prepareText(std::string_view bytes) {
   const char* run = runFrom(data);
   for (const char* at = data; at < end;) {
     const char* stop;
-    if (*at == '$') {
+    if (*at == syntax::kDollar) {
       stop = at + 1;
       while (stop < end && isNameCharacter(*stop)) ++stop;
-      prepared.pieces.push_back({std::size_t(at - data), std::size_t(stop - at), true, false, -1});
+      prepared.pieces.push_back(
+          {std::size_t(at - data), std::size_t(stop - at), true, false, false, -1});
     } else {
-      stop = static_cast<const char*>(std::memchr(at, '$', end - at));
+      stop = static_cast<const char*>(std::memchr(at, syntax::kDollar, end - at));
       if (stop == nullptr) stop = end;
+      const bool option = optionStarts && optionStartAt(at, static_cast<std::size_t>(stop - at));
+      // A piece also ends where an option start begins: it starts a piece
+      // of its own. An option start holds no line feed, so no run of them
+      // spans the cut.
+      if (optionStarts) stop = nextOptionStart(option ? at + 1 : at, stop);
       const bool lineFeedRun = run != nullptr && run < stop;
       prepared.pieces.push_back(
-          {std::size_t(at - data), std::size_t(stop - at), false, lineFeedRun, -1});
+          {std::size_t(at - data), std::size_t(stop - at), false, lineFeedRun, option, -1});
       // The next run after this piece; a run never spans a "$".
       while (run != nullptr && run < stop) {
         const char* after = run;
@@ -120,7 +141,13 @@ PreparedText prepareText(std::string_view bytes) {
   return prepared;
 }
 
-TokenPage::TokenPage(std::string text, TokenIndex& index) : index_(index) {
+TokenPage::TokenPage(std::string text, TokenIndex& index,
+                     const std::vector<std::string>* optionTexts)
+    : index_(index), optionTexts_(optionTexts), trackOptions_(optionTexts != nullptr) {
+  if (optionTexts != nullptr) {
+    for (const std::string& option : *optionTexts)
+      optionReach_ = std::max(optionReach_, option.size());
+  }
   head_.alive = tail_.alive = true;
   head_.label = 0;
   tail_.label = kTailLabel;
@@ -128,7 +155,7 @@ TokenPage::TokenPage(std::string text, TokenIndex& index) : index_(index) {
   tail_.prev = &head_;
   lineFeedNotes_.reserve(256);
   std::vector<Token*> newDollars;
-  insertTokens(&head_, prepareText(keep(std::move(text))), newDollars);
+  insertTokens(&head_, prepareText(keep(std::move(text)), trackOptions_), newDollars);
   for (Token* dollarToken : newDollars) fileToken(dollarToken);
 }
 
@@ -161,15 +188,18 @@ Token* TokenPage::newToken() {
   if (!freeTokens_.empty()) {
     token = freeTokens_.back();
     freeTokens_.pop_back();
-    uint32_t generation = token->generation + 1;
+    const uint32_t generation = token->generation + 1;
+    const uint32_t slot = token->slot;
     *token = Token();
     token->generation = generation;
+    token->slot = slot;
   } else {
     if (chunks_.empty() || usedInChunk_ == kChunkTokens) {
       chunks_.push_back(static_cast<Token*>(::operator new(sizeof(Token) * kChunkTokens)));
       usedInChunk_ = 0;
     }
-    token = new (chunks_.back() + usedInChunk_++) Token();
+    token = new (chunks_.back() + usedInChunk_) Token();
+    token->slot = static_cast<uint32_t>((chunks_.size() - 1) * kChunkTokens + usedInChunk_++);
   }
   token->alive = true;
   ++liveTokens_;
@@ -177,6 +207,9 @@ Token* TokenPage::newToken() {
 }
 
 void TokenPage::freeToken(Token* token) {
+  // Freed right after it is unlinked, before any label changes: the set of
+  // option tokens still finds it by its label.
+  if (token->option && !token->optionSettled) options_.erase(token);
   token->alive = false;
   --liveTokens_;
   // The links stay as they were: a walk that holds this token can still reach
@@ -261,14 +294,14 @@ bool TokenPage::inMarkerContext(const Token* dollarToken) const {
       before[kOpenSize - 1 - have++] = t->data[i - 1];
     }
   }
-  if (std::memcmp(before, kMarkerOpen, kOpenSize) != 0) return false;
+  if (std::memcmp(before, syntax::kMarkerOpen.data(), kOpenSize) != 0) return false;
   char after[kCloseSize];
   have = 0;
   for (const Token* t = dollarToken->next; have < kCloseSize; t = t->next) {
     if (t->dollar || t == &tail_) return false;
     for (std::size_t i = 0; i < t->size && have < kCloseSize; ++i) after[have++] = t->data[i];
   }
-  return std::memcmp(after, kMarkerClose, kCloseSize) == 0;
+  return std::memcmp(after, syntax::kMarkerClose.data(), kCloseSize) == 0;
 }
 
 void TokenPage::fileToken(Token* dollarToken) {
@@ -290,16 +323,27 @@ void TokenPage::unfileToken(Token* dollarToken) {
 Token* TokenPage::insertTokens(Token* where, const PreparedText& text,
                                std::vector<Token*>& newDollars) {
   Token* last = where;
+  std::size_t options = 0;
   for (const PreparedText::Piece& piece : text.pieces) {
     Token* token = newText(text.bytes.data() + piece.offset, piece.size);
     token->dollar = piece.dollar;
     token->presetContext = piece.markerContext;
+    token->option = piece.option && trackOptions_;
+    if (token->option) ++options;
     if (piece.dollar) newDollars.push_back(token);
     linkAfter(last, token);
     last = token;
     if (piece.lineFeedRun) noteLineFeeds(token, true);
   }
-  if (last != where) assignLabels(where->next, last);
+  if (last == where) return last;
+  assignLabels(where->next, last);
+  // Filed once the new tokens have their labels.
+  for (Token* t = where->next; options > 0; t = t->next) {
+    if (t->option) {
+      options_.insert(t);
+      --options;
+    }
+  }
   return last;
 }
 
@@ -388,6 +432,22 @@ void TokenPage::replaceTokens(Token* first, Token* last, const PreparedText& rep
   }
   noteLineFeeds(before->next, false);
   noteLineFeeds(after, false);
+  // A join may make an option start; cutting it out may free the tokens on
+  // either side, which lead on to the live ones.
+  Token* afterFirstJoin = before->next;
+  if (trackOptions_) {
+    restoreOptionStart(afterFirstJoin);
+    while (!after->alive) after = after->next;
+    restoreOptionStart(after);
+    while (!after->alive) after = after->next;
+    while (!afterFirstJoin->alive) afterFirstJoin = afterFirstJoin->next;
+    unsettleNear(afterFirstJoin);
+    unsettleNear(after);
+  }
+#ifdef VARNOK_CHECK_INVARIANTS
+  checkAroundJoin(afterFirstJoin);
+  checkAroundJoin(after);
+#endif
 }
 
 void TokenPage::replaceDollarForm(Token* dollarToken, std::size_t nameLength,
@@ -418,26 +478,15 @@ void TokenPage::replaceMarkedStretch(Token* first, Token* last, const PreparedTe
   replaceTokens(firstToken, afterLast->prev, replacement);
 }
 
-std::string TokenPage::bytesBetweenMarkers(Token* first, Token* last) const {
-  Position from = markerEnd(first);
-  Position to = markerStart(last);
-  std::string bytes;
-  for (Token* t = from.token;; t = t->next) {
-    std::size_t begin = t == from.token ? from.offset : 0;
-    std::size_t end = t == to.token ? to.offset : t->byteCount();
-    bytes.append(t->data + begin, end - begin);
-    if (t == to.token) break;
-  }
-  return bytes;
-}
-
 bool TokenPage::markersAdjacent(Token* first, Token* last) const {
   Position a = normalised(markerEnd(first));
   Position b = normalised(markerStart(last));
   return a.token == b.token && a.offset == b.offset;
 }
 
-// --- Labels ---
+// --- Labels and line-feed notes of new tokens ---
+// (here, beside the edits that call them on every insertion; relabelling and
+// the shortening of line feeds have files of their own)
 
 void TokenPage::assignLabels(Token* first, Token* last) {
   std::size_t count = 1;
@@ -450,44 +499,25 @@ void TokenPage::assignLabels(Token* first, Token* last) {
   }
   uint64_t gap = (high - low) / (count + 1);
   uint64_t label = low;
+  // The next edit most likely replaces a new dollar token. Where the new
+  // tokens end in one and begin with none (a value "x $next", as in a chain
+  // of values each holding the next one's form), the next insertion comes
+  // right after them: they take labels close to the token before them and
+  // leave most of the gap after. The mirror case leaves it before them. Even
+  // spacing would leave a third of the gap, and a chain of insertions at one
+  // place would need relabelling every few steps.
+  const bool roomAfter = last->dollar && !first->dollar;
+  const bool roomBefore = first->dollar && !last->dollar;
+  if ((roomAfter || roomBefore) && gap >= kPackedShare) {
+    gap /= kPackedShare;
+    if (roomBefore) label = high - gap * (count + 1);
+  }
   for (Token* t = first;; t = t->next) {
     label += gap;
     t->label = label;
     if (t == last) break;
   }
 }
-
-void TokenPage::relabelAround(Token* before, Token* after, std::size_t count) {
-  // Grows an aligned label range around the insertion until it is sparse
-  // enough, then spreads the tokens in it evenly.
-  Token* low = before;
-  Token* high = after;
-  std::size_t inside = count;
-  for (int level = 1; level <= kLabelBits; ++level) {
-    uint64_t width = uint64_t{1} << level;
-    uint64_t base = before->label & ~(width - 1);
-    uint64_t end = base + width;
-    while (low != &head_ && low->label >= base) {
-      low = low->prev;
-      ++inside;
-    }
-    while (high != &tail_ && high->label < end) {
-      high = high->next;
-      ++inside;
-    }
-    if (inside + 1 > width) continue;
-    if (level<kLabelBits&& static_cast<double>(inside)> densityLimit(level)) continue;
-    uint64_t gap = width / (inside + 1);
-    uint64_t label = base;
-    for (Token* t = low->next; t != high; t = t->next) {
-      label += gap;
-      t->label = label;
-    }
-    return;
-  }
-}
-
-// --- Line feeds ---
 
 void TokenPage::noteLineFeeds(Token* token, bool wholeToken) {
   if (token == &tail_ || token == &head_) return;
@@ -496,124 +526,4 @@ void TokenPage::noteLineFeeds(Token* token, bool wholeToken) {
     token->lineFeedsNoted = true;
   }
   lineFeedNotes_.push_back({token, token->generation, wholeToken});
-}
-
-void TokenPage::finishLineFeeds() {
-  // Notes may be added on the way: a collapse that splits a noted token notes
-  // the split-off part, which is then looked at in its turn.
-  for (std::size_t i = 0; i < lineFeedNotes_.size(); ++i) {
-    const LineFeedNote note = lineFeedNotes_[i];
-    Token* token = note.token;
-    if (!token->alive || token->generation != note.generation) continue;
-    if (note.wholeToken) {
-      collapseRunsIn(token);
-      token->lineFeedsNoted = false;
-    } else if (!token->prev->dollar && token->prev != &head_ &&
-               token->prev->data[token->prev->size - 1] == '\n') {
-      collapseRunAt(token->prev, token->prev->size - 1);
-    } else if (!token->dollar && token->data[0] == '\n') {
-      collapseRunAt(token, 0);
-    }
-  }
-  lineFeedNotes_.clear();
-}
-
-void TokenPage::collapseRunsIn(Token* token) {
-  std::size_t offset = 0;
-  while (offset < token->size) {
-    const void* found = std::memchr(token->data + offset, '\n', token->size - offset);
-    if (found == nullptr) return;
-    Position after = collapseRunAt(token, static_cast<const char*>(found) - token->data);
-    // A run that ends in a later token ends this token's part: the rest of
-    // it, when a collapse split it off, carries a note of its own.
-    if (after.token != token || !token->alive) return;
-    offset = after.offset;
-  }
-}
-
-TokenPage::Position TokenPage::collapseRunAt(Token* token, std::size_t offset) {
-  // The whole run of line feeds through (token, offset): it may span
-  // neighbouring text tokens, never a dollar token.
-  Position start{token, offset};
-  while (start.offset > 0 && start.token->data[start.offset - 1] == '\n') --start.offset;
-  while (start.offset == 0) {
-    Token* prev = start.token->prev;
-    if (prev->dollar || prev == &head_ || prev->data[prev->size - 1] != '\n') break;
-    start = {prev, prev->size - 1};
-    while (start.offset > 0 && start.token->data[start.offset - 1] == '\n') --start.offset;
-  }
-  Position end{token, offset};
-  std::size_t length = 0;
-  for (Position at = start;;) {
-    while (at.offset < at.token->size && at.token->data[at.offset] == '\n') {
-      ++at.offset;
-      ++length;
-    }
-    end = at;
-    Token* next = at.token->next;
-    if (at.offset < at.token->size || next->dollar || next == &tail_ || next->data[0] != '\n')
-      break;
-    at = {next, 0};
-  }
-  if (length < 3) return end;
-
-  // Keep the first two line feeds, drop the rest.
-  Position keepEnd = start;
-  for (std::size_t kept = 0; kept < 2;) {
-    std::size_t available = keepEnd.token->size - keepEnd.offset;
-    if (available > 2 - kept) {
-      keepEnd.offset += 2 - kept;
-      kept = 2;
-    } else {
-      kept += available;
-      keepEnd = {keepEnd.token->next, 0};
-    }
-  }
-  return removeBytes(keepEnd, end);
-}
-
-TokenPage::Position TokenPage::removeBytes(Position from, Position to) {
-  // Text tokens only; returns the position right after the removed bytes.
-  if (from.token == to.token) {
-    Token* t = from.token;
-    if (from.offset == 0 && to.offset == t->size) {
-      Token* next = t->next;
-      unlink(t);
-      freeToken(t);
-      return {next, 0};
-    }
-    if (from.offset == 0) {
-      t->data += to.offset;
-      t->size -= to.offset;
-      byteCount_ -= to.offset;
-      return {t, 0};
-    }
-    if (to.offset == t->size) {
-      byteCount_ -= t->size - from.offset;
-      t->size = from.offset;
-      return {t->next, 0};
-    }
-    Token* rest = splitAt(t, to.offset);
-    byteCount_ -= to.offset - from.offset;
-    t->size = from.offset;
-    return {rest, 0};
-  }
-  Token* t = from.token;
-  if (from.offset == 0) {
-    Token* next = t->next;
-    unlink(t);
-    freeToken(t);
-    t = next;
-  } else {
-    byteCount_ -= t->size - from.offset;
-    t->size = from.offset;
-    t = t->next;
-  }
-  while (t != to.token) {
-    Token* next = t->next;
-    unlink(t);
-    freeToken(t);
-    t = next;
-  }
-  return removeBytes({t, 0}, to);
 }

@@ -12,12 +12,20 @@
 //     O(1);
 //   - the index (TokenIndex) holds every dollar token with its current run
 //     and marker context.
+// A page that tracks option starts (for the option filter of kept blocks)
+// also cuts its text tokens where the start of an option element,
+// syntax::kOptionStart in any case of its letters, begins: such a token is an
+// option token, every one is in the page's set of them, and no text token
+// holds that start anywhere but at its first byte. The start holds no "$", no
+// line feed and its "<" only as its first byte, so no edit of the page but
+// one that joins bytes can make or break one.
 // After finishLineFeeds, no three line feeds stand in a row anywhere.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,12 +36,21 @@ struct Token {
   uint64_t label = 0;
   bool dollar = false;
   bool alive = false;
+  // A text token that begins with an option start (see above).
+  bool option = false;
+  // Of an option token: known to begin no line that the option filter drops,
+  // except as the first line of a block, until an edit comes near it (see
+  // TokenPage::dropListedOptionLines).
+  bool optionSettled = false;
   // The token's bytes (a dollar token's begin with its "$"), a view into
   // storage that outlives the page.
   const char* data = nullptr;
   std::size_t size = 0;
-  // Where the index filed this dollar token; the index's own note.
-  void* filedIn = nullptr;
+  // The token's place in the page's pool of token memory: fixed for the
+  // page's life, also when the memory is taken again for a new token, and
+  // below TokenPage::slotCount(). An index keeps its notes about tokens in
+  // tables by slot.
+  uint32_t slot = 0;
   bool filed = false;
   bool inMarkerContext = false;  // as it was filed
   int8_t presetContext = -1;     // what its text told, until it is filed
@@ -42,9 +59,6 @@ struct Token {
   // Bumped when the token's memory is taken for a new token, so that a stale
   // line-feed note is recognised.
   uint32_t generation = 0;
-  // The index's mark, to take a token once from a list that may hold it
-  // more than once.
-  uint32_t stamp = 0;
 
   std::size_t byteCount() const { return size; }
   // A dollar token's name characters after its "$".
@@ -61,6 +75,7 @@ struct PreparedText {
     std::size_t size;
     bool dollar;
     bool lineFeedRun;
+    bool option;  // a text piece that begins with an option start
     // Of a dollar piece: 1 or 0 when the text alone tells whether it stands
     // in marker context wherever the text goes, -1 when the page tells.
     int8_t markerContext;
@@ -69,7 +84,9 @@ struct PreparedText {
   std::vector<Piece> pieces;
 };
 
-PreparedText prepareText(std::string_view bytes);
+// With `optionStarts`, text pieces are also cut where an option start
+// begins, as on a page that tracks them.
+PreparedText prepareText(std::string_view bytes, bool optionStarts);
 
 // Orders tokens by position in the page; also finds by label.
 struct TokenOrder {
@@ -88,12 +105,19 @@ class TokenIndex {
   virtual ~TokenIndex() = default;
   virtual void file(Token* token, bool inMarkerContext) = 0;
   virtual void unfile(Token* token) = 0;
+  // Whether the index holds `token` as filed with its current run and
+  // context: what the page's invariant checks ask. `whole` asks also for what
+  // the index may let lag behind in the middle of a sweep.
+  virtual bool holds(const Token* token, bool whole) const = 0;
 };
 
 class TokenPage {
  public:
-  // Tokenises `text`, which the page keeps, and files its dollar tokens.
-  TokenPage(std::string text, TokenIndex& index);
+  // Tokenises `text`, which the page keeps, and files its dollar tokens. With
+  // `optionTexts` (the option elements that kept blocks lose, each beginning
+  // with the option start), which must outlive the page, it tracks option
+  // starts, and every text put in must then be prepared with them.
+  TokenPage(std::string text, TokenIndex& index, const std::vector<std::string>* optionTexts);
   ~TokenPage();
   TokenPage(const TokenPage&) = delete;
   TokenPage& operator=(const TokenPage&) = delete;
@@ -123,13 +147,19 @@ class TokenPage {
   // through the last byte of the marker around `last` by `replacement`.
   void replaceMarkedStretch(Token* first, Token* last, const PreparedText& replacement);
 
-  // The bytes strictly between the marker around `first` and the marker
-  // around `last`.
-  std::string bytesBetweenMarkers(Token* first, Token* last) const;
-
   // True when the marker around `last` follows the marker around `first`
   // directly.
   bool markersAdjacent(Token* first, Token* last) const;
+
+  // The option filter of a kept block on a page that tracks option starts:
+  // the text strictly between the marker around `first` and the marker
+  // around `last` becomes what the filter leaves of it, in place. Its lines
+  // are split at line feeds, a final line feed starting none; a line that,
+  // after its spaces and tabs, begins with one of the option texts (the
+  // letters A to Z in any case) goes, and the rest are joined with line feeds
+  // again. Costs the unsettled option starts in the text and the lines
+  // dropped, not the text.
+  void dropListedOptionLines(Token* first, Token* last);
 
   // Shortens every run of three or more line feeds to two. Only the places
   // that edits touched since the last call are looked at: elsewhere no such
@@ -140,7 +170,23 @@ class TokenPage {
   // a caller still holds stay valid; call it when no such token is held.
   void releaseFreedTokens();
 
+  // One more than the highest slot a token of the page has had.
+  std::size_t slotCount() const { return chunks_.size() * kChunkTokens; }
+
+  // Checks the four invariants above over the whole page and aborts with a
+  // message when one fails. Builds with VARNOK_CHECK_INVARIANTS (the unit
+  // tests and the fuzz targets) call it at the end of every expansion, and
+  // check the tokens around both joins of every edit as it is made; other
+  // builds never check.
+  void checkInvariants() const;
+
  private:
+  static constexpr std::size_t kChunkTokens = 1024;
+  // Labels live in [0, 2^62]: the head has 0, the tail 2^62, so that the
+  // aligned label ranges of relabelAround never overflow.
+  static constexpr int kLabelBits = 62;
+  static constexpr uint64_t kTailLabel = uint64_t{1} << kLabelBits;
+
   struct Position {
     Token* token;
     std::size_t offset;
@@ -163,6 +209,18 @@ class TokenPage {
   Position markerStart(Token* dollarToken) const;
   Position markerEnd(Token* dollarToken) const;
   static Position normalised(Position at);
+  static bool samePlace(Position a, Position b);
+
+  // Replaces the bytes from `from` up to `to` by nothing.
+  void removeStretch(Position from, Position to);
+  // An option start that the join before `afterJoin` made, cut into a token
+  // of its own.
+  void restoreOptionStart(Token* afterJoin);
+  bool beginsLine(Token* option, Position& lineStart) const;
+  bool listed(const Token* option, Position blockEnd) const;
+  void unsettleNear(Token* afterJoin);
+  bool matchesOption(const Token* option, Position blockEnd, const std::string& optionText) const;
+  Position lineEndFrom(Token* option, Position blockEnd) const;
 
   // Tokenises `bytes` after `where`; returns the last new token, or `where`.
   Token* insertTokens(Token* where, const PreparedText& text, std::vector<Token*>& newDollars);
@@ -185,7 +243,21 @@ class TokenPage {
   Position collapseRunAt(Token* token, std::size_t offset);
   Position removeBytes(Position from, Position to);
 
+  // The invariants of one token and of its link to the next; `whole` as in
+  // TokenIndex::holds.
+  void checkToken(const Token* token, bool whole) const;
+  // The tokens on both sides of the join before `afterJoin`, as far as an
+  // edit there can reach.
+  void checkAroundJoin(const Token* afterJoin) const;
+
   TokenIndex& index_;
+  const std::vector<std::string>* optionTexts_;
+  const bool trackOptions_;
+  // The longest option text: how far before a join an option start may see
+  // the join.
+  std::size_t optionReach_ = 0;
+  // The option tokens that are not settled, in page order.
+  std::set<Token*, TokenOrder> options_;
   // Tokens are taken from chunks of raw memory that stay where they are; a
   // token is constructed when it is first taken.
   std::vector<Token*> chunks_;

@@ -1,3 +1,7 @@
+// The random expansion cases. They spell the page syntax out themselves (the
+// marker texts, "IndexKihagy") rather than taking page_syntax.h, on purpose:
+// the cases are written against the syntax as it is meant to be, and a
+// mistake in the shared header must not shape the cases that would catch it.
 #include "template_cases.h"
 
 #include <algorithm>
@@ -19,6 +23,29 @@ const char* const kBroken[] = {"<!--$a -->", "<!-- $a-->", "<!-- $a  -->",    "<
 const char* const kOptionLines[] = {"<option value=\"v1\">one\n", "  <OPTION VALUE=\"v2\">two\n",
                                     "\t<option value=\"v3\" x>three\n", "<option value=\"v1\">"};
 const char* const kPlain[] = {"x", "-", " ", "<", ">", "y\n", "\t"};
+// Option elements whole, broken and in parts, for the filter-heavy cases:
+// parts put side by side by an edit make an option start across a join.
+const char* const kOptionParts[] = {"<option value=\"v1\">",
+                                    "<OPTION VALUE=\"V2\">",
+                                    "<Option value=\"v3\">",
+                                    "<option value=\"\">",
+                                    "<option value=\"v1\"",
+                                    "<option value=\"v1\" >",
+                                    "<option value=\"",
+                                    "<opt",
+                                    "ion value=\"",
+                                    "<option val",
+                                    "ue=\"v1\">",
+                                    "v1\">",
+                                    "<",
+                                    "<option value=\"$a\">",
+                                    "  ",
+                                    "\t",
+                                    "\n",
+                                    "\n",
+                                    "\r\n",
+                                    "x"};
+const char* const kFilterLists[] = {"v1", "v1 v2", "V2 v3", "", "v1  v2", "$a", "v3 v1", "v1 "};
 const char* const kOptionLists[] = {"", "v1", "v1 v2", "v3", "V1 ", "v2"};
 const PlaceholderKind kKinds[] = {KindDollar, KindDollar,  KindMarker,          KindMarker,
                                   KindBlock,  KindBlock,   KindBlockWithMarker, KindBlockWithMarker,
@@ -125,8 +152,123 @@ class Drawer {
     return c;
   }
 
+  std::string optionText(int level, uint32_t maxPieces) {
+    std::string bytes;
+    const uint32_t pieces = below(maxPieces + 1);
+    for (uint32_t i = 0; i < pieces; ++i) {
+      switch (below(8)) {
+        case 0:
+          bytes += piece(level);
+          break;
+        case 1:
+          bytes += "$" + name();
+          break;
+        case 2:
+          bytes += "<!-- $" + name() + " -->";
+          break;
+        case 3:
+          if (level < 2) {
+            const std::string& n = name();
+            bytes +=
+                "<!-- $" + n + "_begin -->" + optionText(level + 1, 4) + "<!-- $" + n + "_end -->";
+            break;
+          }
+          [[fallthrough]];
+        default:
+          bytes += oneOf(kOptionParts);
+          break;
+      }
+    }
+    return bytes;
+  }
+
+  // Kept blocks full of option lines under an active option list: lines at
+  // the block's ends, with and without a final line feed, option starts made
+  // by joins, values that bring blocks and option lines in, and blocks that
+  // re-create themselves.
+  Case drawFilterHeavy() {
+    Case c;
+    const uint32_t entries = 1 + below(4);
+    for (uint32_t i = 0; i < entries; ++i) focus_.push_back(name());
+    insertIfAbsent(c.table, "IndexKihagy",
+                   PlaceholderValue(oneOf(kFilterLists), KindDollar, OriginConfigured));
+    for (const std::string& n : focus_) {
+      const PlaceholderKind kind = kKinds[below(8)];
+      const PlaceholderOrigin origin = below(6) == 0 ? OriginDiscovered : OriginConfigured;
+      std::string value = optionText(1, 3);
+      if (below(3) == 0) {
+        value +=
+            "<!-- $" + name() + "_begin -->" + optionText(1, 3) + "<!-- $" + name() + "_end -->";
+      }
+      insertIfAbsent(c.table, n, PlaceholderValue(value, kind, origin));
+    }
+    c.templateText = optionText(0, 10);
+    c.limits.depth = static_cast<int32_t>(2 + below(12));
+    c.limits.blockReplacements = 2 + below(16);
+    c.limits.pageBytes = below(4) == 0 ? 40 + below(300) : 6000;
+    if (below(8) == 0) c.limits.work = 64 + below(1500);
+    if (below(5) == 0) c.limits.tokenBytes = static_cast<int64_t>(sizeof(Token)) * (2 + below(80));
+    return c;
+  }
+
+  // Values that each hold the next entry's form, in key order, so that one
+  // pass follows the chain, and values that double their own form while a
+  // block starts nested passes: the shapes whose cost once grew faster than
+  // the page.
+  Case drawChains() {
+    Case c;
+    std::vector<std::string> sorted = kNames;
+    std::sort(sorted.begin(), sorted.end());
+    const uint32_t length = 2 + below(5);
+    const uint32_t from = below(static_cast<uint32_t>(sorted.size() - length + 1));
+    std::vector<std::string> chain(sorted.begin() + from, sorted.begin() + from + length);
+    focus_ = chain;
+    for (uint32_t i = 0; i < length; ++i) {
+      const std::string& next = chain[(i + 1) % length];
+      std::string value = oneOf(kPlain) + std::string("$") + next;
+      PlaceholderKind kind = KindDollar;
+      switch (below(6)) {
+        case 0:
+          value = "$" + chain[i] + "$" + chain[i];  // doubles
+          break;
+        case 1:
+          value += "<!-- $" + name() + "_begin --><!-- $" + name() + "_end -->";
+          break;
+        case 2:
+          kind = KindMarker;
+          value = "x<!-- $" + next + " -->";
+          break;
+        default:
+          break;
+      }
+      insertIfAbsent(c.table, chain[i], PlaceholderValue(value, kind, OriginConfigured));
+    }
+    // A block that starts nested passes, kept or removed.
+    const std::string& block = kNames[below(static_cast<uint32_t>(kNames.size()))];
+    insertIfAbsent(c.table, block,
+                   PlaceholderValue("", below(2) == 0 ? KindBlock : KindBlockWithMarker,
+                                    below(2) == 0 ? OriginConfigured : OriginDiscovered));
+    if (below(3) == 0) {
+      insertIfAbsent(c.table, "IndexKihagy",
+                     PlaceholderValue(oneOf(kFilterLists), KindDollar, OriginConfigured));
+    }
+    const uint32_t starts = 1 + below(4);
+    for (uint32_t i = 0; i < starts; ++i) c.templateText += "$" + chain[0] + oneOf(kPlain);
+    c.templateText += "<!-- $" + block + "_begin -->" + text(1, 3) + "<!-- $" + block + "_end -->";
+    c.templateText += text(1, 3);
+    c.limits.depth = static_cast<int32_t>(2 + below(10));
+    c.limits.blockReplacements = 2 + below(12);
+    c.limits.pageBytes = below(3) == 0 ? 40 + below(400) : 6000;
+    if (below(4) == 0) c.limits.work = 64 + below(3000);
+    if (below(4) == 0) c.limits.tokenBytes = static_cast<int64_t>(sizeof(Token)) * (2 + below(80));
+    return c;
+  }
+
   Case drawCase() {
-    if (below(10) == 0) return drawNestedBlocks();
+    const uint32_t shape = below(20);
+    if (shape < 2) return drawNestedBlocks();
+    if (shape < 5) return drawFilterHeavy();
+    if (shape < 7) return drawChains();
     Case c;
     const uint32_t entries = below(7);
     for (uint32_t i = 0; i < entries; ++i) focus_.push_back(name());
@@ -149,6 +291,8 @@ class Drawer {
     c.limits.depth = static_cast<int32_t>(2 + below(8));
     c.limits.blockReplacements = 2 + below(10);
     c.limits.pageBytes = below(3) == 0 ? 20 + below(200) : 4000;
+    // Some cases reach the work bound.
+    if (below(8) == 0) c.limits.work = 64 + below(1500);
     // Some cases go on as one string after a few tokens.
     if (below(4) == 0) c.limits.tokenBytes = static_cast<int64_t>(sizeof(Token)) * (2 + below(60));
     return c;
@@ -249,7 +393,8 @@ std::string describe(const Case& c) {
   text += "  template " + escaped(c.templateText) + "\n";
   text += "  limits depth " + std::to_string(c.limits.depth) + ", blocks " +
           std::to_string(c.limits.blockReplacements) + ", bytes " +
-          std::to_string(c.limits.pageBytes) + "\n";
+          std::to_string(c.limits.pageBytes) + ", work " + std::to_string(c.limits.work) +
+          ", token bytes " + std::to_string(c.limits.tokenBytes) + "\n";
   return text;
 }
 
