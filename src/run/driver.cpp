@@ -52,7 +52,7 @@ const char kUsage[] =
     "  -warn             a rendes futas is kiirja a -check figyelmezteteseit\r\n"
     "  -strict           ha volna figyelmeztetes, semmit sem ir (kilepesi kod 3)\r\n"
     "  -quiet            csak a valtozasok, figyelmeztetesek, hibak es egy osszegzo sor\r\n"
-    "  -help, -h, -?     ez a sugo\r\n"
+    "  -help, -h, -?, /? ez a sugo\r\n"
     "  -version          a program valtozata\r\n"
     "Reszletek: a felhasznaloi kezikonyv, docs/user-guide.md (telepitve:\r\n"
     "share/doc/varnok/docs/user-guide.md), es a man oldal: man varnok\r\n";
