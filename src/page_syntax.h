@@ -23,6 +23,12 @@ constexpr bool isNameCharacter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
+// The option filter compares the letters A to Z without their case, and
+// every other byte as it is: `c` with A to Z folded to a to z.
+constexpr char foldedOptionByte(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 // The sign that opens every form of a name: the dollar form is "$" + name.
 inline constexpr char kDollar = '$';
 

@@ -321,15 +321,12 @@ std::vector<PrefixShadow> findPrefixShadows(const std::string& templateText,
 
 namespace {
 
-char foldedLetter(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // True when `text` holds `lowerCase` at `at`, the letters A to Z in any case.
 bool holdsFolded(std::string_view text, std::size_t at, std::string_view lowerCase) {
   if (at > text.size() || text.size() - at < lowerCase.size()) return false;
   for (std::size_t i = 0; i < lowerCase.size(); ++i) {
-    if (foldedLetter(text[at + i]) != foldedLetter(lowerCase[i])) return false;
+    if (syntax::foldedOptionByte(text[at + i]) != syntax::foldedOptionByte(lowerCase[i]))
+      return false;
   }
   return true;
 }

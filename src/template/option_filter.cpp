@@ -8,10 +8,6 @@
 
 namespace {
 
-char lowerAscii(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // True when `line` begins, after its spaces and tabs, with `option`, the
 // letters A to Z compared without their case. This is the test on the line
 // trimmed at both ends: an option text ends in ">", which trimming at the end
@@ -21,7 +17,8 @@ bool beginsWithOption(const char* line, std::size_t size, const std::string& opt
   while (start < size && (line[start] == ' ' || line[start] == '\t')) ++start;
   if (size - start < option.size()) return false;
   for (std::size_t i = 0; i < option.size(); ++i) {
-    if (lowerAscii(line[start + i]) != lowerAscii(option[i])) return false;
+    if (syntax::foldedOptionByte(line[start + i]) != syntax::foldedOptionByte(option[i]))
+      return false;
   }
   return true;
 }

@@ -30,15 +30,11 @@ bool isNameCharacter(char c) {
 
 constexpr std::size_t kOptionStartSize = syntax::kOptionStart.size();
 
-char lowerAscii(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // Whether the `size` bytes at `at` begin with an option start.
 bool optionStartAt(const char* at, std::size_t size) {
   if (size < kOptionStartSize) return false;
   for (std::size_t i = 0; i < kOptionStartSize; ++i) {
-    if (lowerAscii(at[i]) != syntax::kOptionStart[i]) return false;
+    if (syntax::foldedOptionByte(at[i]) != syntax::kOptionStart[i]) return false;
   }
   return true;
 }

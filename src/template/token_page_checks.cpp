@@ -23,14 +23,10 @@ void require(bool holds, const char* what) {
   if (!holds) invariantBroken(what);
 }
 
-char lowerAscii(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool optionStartAt(const char* at, std::size_t size) {
   if (size < syntax::kOptionStart.size()) return false;
   for (std::size_t i = 0; i < syntax::kOptionStart.size(); ++i) {
-    if (lowerAscii(at[i]) != syntax::kOptionStart[i]) return false;
+    if (syntax::foldedOptionByte(at[i]) != syntax::kOptionStart[i]) return false;
   }
   return true;
 }

@@ -13,10 +13,6 @@ namespace {
 
 constexpr std::size_t kOptionStartSize = syntax::kOptionStart.size();
 
-char lowerAscii(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // The bytes that may stand right before and right after a join inside an
 // option start: all of it but its last byte, and all but its first.
 struct JoinBytes {
@@ -60,7 +56,8 @@ void TokenPage::restoreOptionStart(Token* afterJoin) {
       const std::size_t take = t->size < kReach - seen ? t->size : kReach - seen;
       // A "<" whose next byte, in the same token, is no "o" starts none.
       for (std::size_t i = t->size - take; i < t->size && !open; ++i) {
-        open = t->data[i] == '<' && (i + 1 == t->size || lowerAscii(t->data[i + 1]) == 'o');
+        open = t->data[i] == '<' &&
+               (i + 1 == t->size || syntax::foldedOptionByte(t->data[i + 1]) == 'o');
       }
       seen += take;
     }
@@ -90,7 +87,7 @@ void TokenPage::restoreOptionStart(Token* afterJoin) {
     if (*at != '<' || back + right < kOptionStartSize) continue;
     bool found = true;
     for (std::size_t i = 1; i < kOptionStartSize && found; ++i) {
-      found = lowerAscii(at[i]) == syntax::kOptionStart[i];
+      found = syntax::foldedOptionByte(at[i]) == syntax::kOptionStart[i];
     }
     if (!found) continue;
     // Cut it out of the tokens it spans and put it in as a token of its own;
@@ -199,7 +196,8 @@ bool TokenPage::matchesOption(const Token* option, Position blockEnd,
     }
     if (t == blockEnd.token && i == blockEnd.offset) return false;
     const char c = t->data[i++];
-    if (c == '\n' || lowerAscii(c) != lowerAscii(optionText[k])) return false;
+    if (c == '\n' || syntax::foldedOptionByte(c) != syntax::foldedOptionByte(optionText[k]))
+      return false;
   }
   return true;
 }
