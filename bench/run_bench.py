@@ -261,16 +261,19 @@ class Bench:
 
     # -- pathological rows -------------------------------------------------
 
-    def pathological_row(self, label, shape, build):
+    def pathological_row(self, label, shape, build, flags=(), expect=None):
+        """`flags` go after the site's own arguments; `expect`, when given,
+        replaces what the site's manifest expects."""
         site, manifest, pristine = self.make(label_key(label), build)
-        expect = manifest["expect"]
+        expect = expect or manifest["expect"]
         out = os.path.join(self.work, "stdout.txt")
         err = os.path.join(self.work, "stderr.txt")
         mem = os.path.join(self.work, "memory.txt")
         times, peaks, status = [], [], None
         for i in range(self.a.runs):
             self.reset(site, pristine)
-            t, status = self.runner.varnok(site, manifest["args"], out, err, memory_path=mem)
+            t, status = self.runner.varnok(site, manifest["args"] + list(flags), out, err,
+                                           memory_path=mem)
             times.append(t)
             if t is None:
                 break
@@ -637,6 +640,19 @@ def main():
         for label, shape, build in patho:
             if want(label):
                 b.pathological_row(label, shape, build)
+        # The findings of -warn (and -check) read every name and template
+        # too: they must cost what the run costs, not names × template.
+        warned = [
+            ("-warn, %s dollar forms" % format(dollars, ","),
+             "the %s dollar forms row with -warn: a finding for every name" % format(dollars, ","),
+             lambda s: gen_site.shape_dollars(s, dollars, seed)),
+            ("-warn, %s names" % format(names, ","),
+             "the %s names row with -warn" % format(names, ","),
+             lambda s: gen_site.shape_names(s, names, seed)),
+        ]
+        for label, shape, build in warned:
+            if want(label):
+                b.pathological_row(label, shape, build, flags=["-warn"], expect={"exit": 0})
         lock_rows(b, want, seed)
     finally:
         if not a.keep and not a.workdir:

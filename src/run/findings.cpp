@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <set>
 #include <string>
@@ -15,6 +17,7 @@
 #include "page_syntax.h"
 #include "platform/platform.h"
 #include "stylesheet/rule_completion.h"
+#include "template/classification.h"
 #include "text/encoding.h"
 #include "text/string_utils.h"
 #include "text/text_files.h"
@@ -485,6 +488,62 @@ std::vector<std::string> unmatchedOptionValues(const std::string& optionList,
 
 namespace {
 
+// Sets the position of each name's first dollar form in `text` in `names`
+// (name -> position; npos stays where there is none), in one pass over the
+// text's "$": the dollar form of a name of name characters stands where a
+// "$" is followed by a run of name characters that begins with the name.
+void firstDollarForms(const std::string& text,
+                      std::vector<std::pair<std::size_t, std::string>>& names) {
+  std::unordered_map<std::string_view, std::size_t> waiting;  // name -> its index in `names`
+  std::map<std::size_t, int> lengths;                         // name length -> names waiting
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string& name = names[i].second;
+    if (name.find_first_not_of(syntax::kNameCharacters) != std::string::npos) {
+      names[i].first = text.find(syntax::dollarForm(name));
+    } else if (waiting.emplace(name, i).second) {
+      ++lengths[name.size()];
+    }
+  }
+  const char* bytes = text.data();
+  for (std::size_t at = text.find(syntax::kDollar); at != std::string::npos && !waiting.empty();
+       at = text.find(syntax::kDollar, at + 1)) {
+    std::size_t stop = at + 1;
+    while (stop < text.size() && syntax::isNameCharacter(bytes[stop])) ++stop;
+    for (auto length = lengths.begin();
+         length != lengths.end() && length->first <= stop - at - 1;) {
+      const auto found = waiting.find(std::string_view(bytes + at + 1, length->first));
+      if (found == waiting.end()) {
+        ++length;
+        continue;
+      }
+      names[found->second].first = at;
+      waiting.erase(found);
+      length = --length->second == 0 ? lengths.erase(length) : std::next(length);
+    }
+  }
+}
+
+// The line numbers of positions of one text asked in increasing order, each
+// counted on from the last.
+class LineCounter {
+ public:
+  explicit LineCounter(const std::string& text) : text_(text) {}
+  int32_t lineOf(std::size_t position) {
+    const std::size_t end = std::min(position, text_.size());
+    if (end < counted_) return ::lineOf(text_, position);
+    line_ +=
+        static_cast<int32_t>(std::count(text_.begin() + static_cast<std::ptrdiff_t>(counted_),
+                                        text_.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
+    counted_ = end;
+    return line_;
+  }
+
+ private:
+  const std::string& text_;
+  std::size_t counted_ = 0;
+  int32_t line_ = 1;
+};
+
 // The line of the first UTF-8 sequence of `text` after a byte order mark at
 // its start, or 0.
 int32_t utf8Line(const std::string& text) {
@@ -563,9 +622,12 @@ bool isLanguageDirectoryName(const std::string& name) {
 
 void FindingsReport::warn(const std::string& file, int32_t line, const std::string& sentence,
                           bool counts) {
-  err_ << "varnok: warning: " << file;
-  if (line > 0) err_ << "(" << Generator::numberText(line) << ")";
-  err_ << ": " << sentence << "\r\n";
+  // One write a line: the error stream is unit-buffered, and a site may have
+  // a finding for each of many thousand names.
+  std::string text = "varnok: warning: " + file;
+  if (line > 0) text += "(" + Generator::numberText(line) + ")";
+  text += ": " + sentence + "\r\n";
+  err_ << text;
   if (counts) ++counted_;
 }
 
@@ -672,20 +734,27 @@ void FindingsReport::variantEnded(const char* configPath, const char* templatePa
       if (value.origin != OriginDiscovered || name == syntax::kOptionListName) continue;
       if (off != switchedOff_.end() && off->second.count(name) != 0) continue;
       if (isLanguageEntryOf(name, staleCodes)) continue;
-      unset.emplace_back(text.find(syntax::dollarForm(name)), name);
+      unset.emplace_back(std::string::npos, name);
     }
+    firstDollarForms(text, unset);
     std::sort(unset.begin(), unset.end());
+    LineCounter lines(text);
     for (const auto& [position, name] : unset) {
       warn(
-          templatePathOf(code), lineOf(text, position),
+          templatePathOf(code), lines.lineOf(position),
           "$" + name + " is used but not set in " + configPath + ", so it is left out of the page");
     }
   }
 
   // Names set that their template never uses.
+  std::map<std::string, std::unique_ptr<TemplateIndex>> indexes;
   for (const SetLine& set : setLines_) {
     if (set.name == syntax::kOptionListName) continue;
-    if (Generator::classifyPlaceholder(templateOf(set.code), set.name) != KindAbsent) continue;
+    // One index of each template answers every name, where a plain search
+    // per name would read the whole template again for each.
+    std::unique_ptr<TemplateIndex>& index = indexes[set.code];
+    if (!index) index = std::make_unique<TemplateIndex>(templateOf(set.code));
+    if (index->kindOf(set.name) != KindAbsent) continue;
     warn(configPath, set.line,
          "+" + set.name + " is set but " + templatePathOf(set.code) + " does not use it");
   }
