@@ -727,6 +727,22 @@ SHAPES = {"oneline": shape_oneline, "dollars": shape_dollars, "nested": shape_ne
 SHAPES["languages"] = shape_languages
 
 
+def shape_option_values(root, count, seed):
+    """`count` IndexKihagy values that no option line offers, over a 1.7 MB
+    page with one kept block of 5,000 option lines: each is a finding of
+    -warn and -check, which must not cost an expansion per value."""
+    w = Writer(root)
+    count = count or 2000
+    options = "".join('<option value="o%d">%d\n' % (i, i) for i in range(5000))
+    filler = "<p>szöveg a lapon, szöveg a lapon</p>\n" * 22000
+    text = HEAD + filler + "<!-- $lista_begin -->\n" + options + "<!-- $lista_end -->\n" + filler + FOOT
+    cfg = CFG + ["+lista", "+IndexKihagy " + " ".join("v%d" % i for i in range(count))]
+    return single_page(w, text, cfg)
+
+
+SHAPES["option-values"] = shape_option_values
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("out", help="directory to write the site into (replaced)")

@@ -608,6 +608,7 @@ def main():
         filtered = 100 if a.quick else 8_000
         chains = 100 if a.quick else 1_000
         names = 1_000 if a.quick else 60_000
+        values = 100 if a.quick else 2_000
         patho = [
             ("%s dollar forms" % format(dollars, ","),
              "%s distinct discovered dollar forms in a 1.3 MB template" % format(dollars, ","),
@@ -649,6 +650,10 @@ def main():
             ("-warn, %s names" % format(names, ","),
              "the %s names row with -warn" % format(names, ","),
              lambda s: gen_site.shape_names(s, names, seed)),
+            ("-warn, %s IndexKihagy values" % format(values, ","),
+             "%s IndexKihagy values that no option line offers, a kept block of 5,000 option "
+             "lines in a 1.7 MB page, with -warn: a finding for each" % format(values, ","),
+             lambda s: gen_site.shape_option_values(s, values, seed)),
         ]
         for label, shape, build in warned:
             if want(label):

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -474,15 +475,33 @@ std::vector<std::string> unmatchedOptionValues(const std::string& optionList,
     }
     return true;
   };
+  std::vector<std::size_t> candidates;
   for (std::size_t i = 0; i < values.size(); ++i) {
-    if (matched[i] || values[i].empty()) continue;
-    if (probe.empty()) {
-      probe = table;
-      if (!expandListing("", unfiltered)) return {};
-    }
-    std::string page;
-    if (expandListing(values[i], page) && page == unfiltered) unmatched.push_back(values[i]);
+    if (!matched[i] && !values[i].empty()) candidates.push_back(i);
   }
+  if (candidates.empty()) return unmatched;
+  probe = table;
+  if (!expandListing("", unfiltered)) return {};
+  // Values are confirmed in groups: a group whose listing leaves the page as
+  // it is has no value that drops a line, and only a group that changes the
+  // page is split, down to the one value that does. So a long list of values
+  // that all drop nothing costs one expansion, not one a value.
+  const std::function<void(std::size_t, std::size_t)> confirm = [&](std::size_t from,
+                                                                    std::size_t to) {
+    std::string list;
+    for (std::size_t k = from; k < to; ++k) list += (k == from ? "" : " ") + values[candidates[k]];
+    std::string page;
+    if (!expandListing(list, page)) return;
+    if (page == unfiltered) {
+      for (std::size_t k = from; k < to; ++k) unmatched.push_back(values[candidates[k]]);
+      return;
+    }
+    if (to - from == 1) return;
+    const std::size_t middle = from + (to - from) / 2;
+    confirm(from, middle);
+    confirm(middle, to);
+  };
+  confirm(0, candidates.size());
   return unmatched;
 }
 
