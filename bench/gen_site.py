@@ -743,6 +743,18 @@ def shape_option_values(root, count, seed):
 SHAPES["option-values"] = shape_option_values
 
 
+def shape_unpaired(root, count, seed):
+    """`count` begin markers without their end markers, a line each, in a
+    1.2 MB template: each is a finding of -warn and -check with its line."""
+    w = Writer(root)
+    count = count or 40000
+    text = HEAD + "".join("<p>x</p><!-- $a%d_begin -->\n" % i for i in range(count)) + FOOT
+    return single_page(w, text, CFG)
+
+
+SHAPES["unpaired"] = shape_unpaired
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("out", help="directory to write the site into (replaced)")

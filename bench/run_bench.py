@@ -609,6 +609,7 @@ def main():
         chains = 100 if a.quick else 1_000
         names = 1_000 if a.quick else 60_000
         values = 100 if a.quick else 2_000
+        unpaired = 1_000 if a.quick else 40_000
         patho = [
             ("%s dollar forms" % format(dollars, ","),
              "%s distinct discovered dollar forms in a 1.3 MB template" % format(dollars, ","),
@@ -654,6 +655,10 @@ def main():
              "%s IndexKihagy values that no option line offers, a kept block of 5,000 option "
              "lines in a 1.7 MB page, with -warn: a finding for each" % format(values, ","),
              lambda s: gen_site.shape_option_values(s, values, seed)),
+            ("-warn, %s unpaired block markers" % format(unpaired, ","),
+             "%s begin markers without their end markers in a 1.2 MB template, with -warn: "
+             "a finding with its line for each" % format(unpaired, ","),
+             lambda s: gen_site.shape_unpaired(s, unpaired, seed)),
         ]
         for label, shape, build in warned:
             if want(label):

@@ -372,10 +372,53 @@ bool couldBeginLine(std::string_view text, std::size_t at) {
   return true;
 }
 
+// The option elements of listed values, to be matched where an element
+// starts: by its value, looked up folded, so that a long list costs no
+// comparison per value at each element. A value that holds a double quote
+// would end the looked-up value early; its element is compared as it is.
+class OptionElements {
+ public:
+  explicit OptionElements(const std::vector<std::string>& values) : count_(values.size()) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      if (values[i].find('"') != std::string::npos) {
+        quoted_.emplace_back(i, syntax::optionText(values[i]));
+      } else {
+        byValue_.emplace(folded(values[i]), i);
+      }
+    }
+  }
+
+  std::size_t size() const { return count_; }
+
+  // Sets `matched` for each value whose element stands at `at` of `text`.
+  void matchAt(std::string_view text, std::size_t at, std::vector<bool>& matched) const {
+    for (const auto& [index, element] : quoted_) {
+      if (!matched[index] && holdsFolded(text, at, element)) matched[index] = true;
+    }
+    if (byValue_.empty() || !holdsFolded(text, at, syntax::kOptionStart)) return;
+    const std::size_t value = at + syntax::kOptionStart.size();
+    const std::size_t quote = text.find('"', value);
+    if (quote == std::string_view::npos || !holdsFolded(text, quote, syntax::kOptionEnd)) return;
+    const auto range = byValue_.equal_range(folded(text.substr(value, quote - value)));
+    for (auto found = range.first; found != range.second; ++found) matched[found->second] = true;
+  }
+
+ private:
+  static std::string folded(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) c = syntax::foldedOptionByte(c);
+    return result;
+  }
+
+  std::size_t count_;
+  std::unordered_multimap<std::string, std::size_t> byValue_;
+  std::vector<std::pair<std::size_t, std::string>> quoted_;
+};
+
 // Adds to `matched` each value whose option element, of `elements`, could
 // begin a line of `text`; all of them where an option element holds a "$"
 // before its ">" on its line.
-void matchOptionLines(std::string_view text, const std::vector<std::string>& elements,
+void matchOptionLines(std::string_view text, const OptionElements& elements,
                       std::vector<bool>& matched) {
   static const std::string_view element = "<option";
   // Where the scan from the last element stopped: at its ">", the line's end
@@ -394,9 +437,7 @@ void matchOptionLines(std::string_view text, const std::vector<std::string>& ele
       matched.assign(elements.size(), true);
       return;
     }
-    for (std::size_t i = 0; i < elements.size(); ++i) {
-      if (!matched[i] && holdsFolded(text, at, elements[i])) matched[i] = true;
-    }
+    elements.matchAt(text, at, matched);
   }
 }
 
@@ -408,11 +449,11 @@ std::vector<std::string> unmatchedOptionValues(const std::string& optionList,
   TextList listed;
   splitString(listed, optionList, " ", true);
   std::vector<std::string> values;
+  std::unordered_set<std::string> seen;
   for (const std::string& value : listed) {
-    if (std::find(values.begin(), values.end(), value) == values.end()) values.push_back(value);
+    if (seen.insert(value).second) values.push_back(value);
   }
-  std::vector<std::string> elements;
-  for (const std::string& value : values) elements.push_back("<option value=\"" + value + "\">");
+  const OptionElements elements(values);
   std::vector<bool> matched(values.size(), false);
 
   // The configured texts; one that brings block markers along may make a
@@ -780,10 +821,11 @@ void FindingsReport::variantEnded(const char* configPath, const char* templatePa
 
   for (const auto& entry : tables) {
     const std::string& code = entry.first;
+    LineCounter lines(templateOf(code));
     for (const UnpairedMarker& marker : unpairedBlockMarkers(templateOf(code))) {
       const std::string begin = syntax::beginMarker(marker.name);
       const std::string end = syntax::endMarker(marker.name);
-      warn(templatePathOf(code), lineOf(templateOf(code), marker.position),
+      warn(templatePathOf(code), lines.lineOf(marker.position),
            marker.begin ? begin + " has no " + end + " after it, so the block is not filled"
                         : end + " has no " + begin + " before it, so the block is not filled");
     }
@@ -793,8 +835,9 @@ void FindingsReport::variantEnded(const char* configPath, const char* templatePa
   // longer one.
   for (const auto& [code, table] : tables) {
     const std::string& text = templateOf(code);
+    LineCounter lines(text);
     for (const PrefixShadow& shadow : findPrefixShadows(text, table)) {
-      warn(templatePathOf(code), lineOf(text, shadow.position),
+      warn(templatePathOf(code), lines.lineOf(shadow.position),
            "$" + shadow.run + " begins with $" + shadow.name + ", which is set, so $" + shadow.run +
                " becomes the value of " + shadow.name + " followed by '" +
                shadow.run.substr(shadow.name.size()) + "'");
@@ -812,7 +855,7 @@ void FindingsReport::variantEnded(const char* configPath, const char* templatePa
     const std::string templatePathText = templatePathOf(code);
     for (const std::string& value :
          unmatchedOptionValues(list->second.text, table, templateOf(code))) {
-      const std::string element = "<option value=\"" + value + "\">";
+      const std::string element = syntax::optionText(value);
       warn(configPath, line,
            std::string(syntax::kOptionListName) + " lists '" + value + "', but no line of a kept " +
                "block of " + templatePathText + " begins with " + element +
@@ -869,11 +912,6 @@ void FindingsReport::variantEnded(const char* configPath, const char* templatePa
     if (int32_t line = windows1250Line(file->content)) warn(file->path, line, kWindows1250Sentence);
   }
 
-  for (const PageJudged& page : pages_) {
-    if (!isBlank(page.old) && isBlank(page.content)) {
-      warn(page.path, 0, "holds text now and would become empty");
-    }
-  }
   for (const PageJudged& page : pages_) {
     const std::size_t at = findUnstableLine(page.content);
     if (at == std::string::npos) continue;

@@ -258,6 +258,11 @@ TEST(Findings, OptionValuesWithoutAKeptLine) {
       // Generous: what stands between two blocks of one name counts as kept.
       {"a", begin + "\n" + end + "<option value=\"a\">" + begin + "\n" + end, ""},
       {"a b", "<!-- $j_begin -->\n<option value=\"a\">\n<!-- $j_end -->", "a;b;"},
+      // A value is the whole value: a longer one, or one that stops short,
+      // is another; a value that holds a double quote is matched as written.
+      {"ab a", begin + "\n<option value=\"abc\">\n<option value=\"a\">\n" + end, "ab;"},
+      {"a\"b a", begin + "\n<option value=\"a\"B\">\n" + end, "a;"},
+      {"a\"b", begin + "\n<option value=\"a\">\n" + end, "a\"b;"},
       {"", begin + "\n" + end, ""},
   };
   for (const auto& c : cases) {
