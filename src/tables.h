@@ -48,6 +48,10 @@ using PlaceholderTable = std::map<std::string, PlaceholderValue>;  // name -> va
 using LanguageTables = std::map<std::string, PlaceholderTable>;    // code -> table
 using TemplateTexts = std::map<std::string, std::string>;          // code -> template
 using LanguageList = std::vector<std::pair<std::string, PlaceholderValue>>;
+
+// A language's entry is named by its code as the Language line writes it and
+// this suffix: ENG_nyelv for "Language ENG".
+inline constexpr char kLanguageEntrySuffix[] = "_nyelv";
 using NameSet = std::set<std::string>;
 
 // A "+" line of a configuration file: its number (every line counted, from 1)

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "config/config_lines.h"
 #include "generator.h"
 #include "platform/platform.h"
 #include "program_error.h"
@@ -24,11 +25,7 @@ struct PreparedLine {
 // Prepares `line` as readTrimmedLine delivered it. Returns false for a line
 // that carries nothing: blank, a comment, or one whose first word is empty.
 bool prepareLine(std::string line, PreparedLine& prepared) {
-  trim(line, " ");
-  if (line.empty() || line[0] == '#') return false;
-  replaceAll(line, "\t", " ");
-  while (replaceAll(line, "  ", " ")) {
-  }
+  if (!collapseConfigLine(line)) return false;
   if (detectEncoding(line.c_str()) == EncodingUtf8)
     line = Generator::utf8ToReferences(line.c_str());
   std::size_t space = line.find(' ');
@@ -60,7 +57,7 @@ bool beginsWithByteOrderMark(std::istream& stream) {
   char bytes[3] = {};
   stream.read(bytes, 3);
   const bool mark =
-      stream.gcount() == 3 && bytes[0] == '\xEF' && bytes[1] == '\xBB' && bytes[2] == '\xBF';
+      startsWithByteOrderMark(std::string(bytes, static_cast<std::size_t>(stream.gcount())));
   stream.clear();
   stream.seekg(0);
   return mark;
@@ -81,6 +78,15 @@ bool beginsWithByteOrderMark(std::istream& stream) {
 }
 
 }  // namespace
+
+bool collapseConfigLine(std::string& line) {
+  trim(line, " ");
+  if (line.empty() || line[0] == '#') return false;
+  replaceAll(line, "\t", " ");
+  while (replaceAll(line, "  ", " ")) {
+  }
+  return true;
+}
 
 void Generator::readConfiguration(LanguageTables& tables, TemplateTexts& templates,
                                   const char* configPath, const char* templatePath,
@@ -139,7 +145,7 @@ void Generator::readConfiguration(LanguageTables& tables, TemplateTexts& templat
       held[currentCode] = std::make_unique<TemplateIndex>(*currentTemplate);
       currentIndex = held[currentCode].get();
       // The entry keeps the code as written; only keys and paths are folded.
-      std::string name = prepared.rest + "_nyelv";
+      std::string name = prepared.rest + kLanguageEntrySuffix;
       PlaceholderKind kind = currentIndex->kindOf(name);
       languages.emplace_back(name, PlaceholderValue(std::string(), kind, OriginConfigured));
       position = 0;

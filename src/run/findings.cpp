@@ -14,6 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "config/config_lines.h"
 #include "generator.h"
 #include "page_syntax.h"
 #include "platform/platform.h"
@@ -22,12 +23,6 @@
 #include "text/encoding.h"
 #include "text/string_utils.h"
 #include "text/text_files.h"
-
-const char kByteOrderMark[] = "\xEF\xBB\xBF";
-
-bool startsWithByteOrderMark(const std::string& text) {
-  return text.compare(0, 3, kByteOrderMark) == 0;
-}
 
 namespace {
 
@@ -621,11 +616,7 @@ std::vector<std::pair<int32_t, std::string>> carryingConfigLines(const std::stri
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::string line = lines[i];
     if (i == 0 && startsWithByteOrderMark(line)) line.erase(0, 3);
-    trim(line, " ");
-    if (line.empty() || line[0] == '#') continue;
-    replaceAll(line, "\t", " ");
-    while (replaceAll(line, "  ", " ")) {
-    }
+    if (!collapseConfigLine(line)) continue;
     carrying.emplace_back(static_cast<int32_t>(i + 1), std::move(line));
   }
   return carrying;
@@ -665,9 +656,9 @@ const char kWindows1250Sentence[] =
     "into the page, where ISO 8859-2 shows it as a control character";
 
 // The language entry of `code`, as the reader names it: the code as written
-// and "_nyelv".
+// and kLanguageEntrySuffix.
 bool isLanguageEntryOf(const std::string& name, const std::set<std::string>& foldedCodes) {
-  static const std::string suffix = "_nyelv";
+  static const std::string suffix = kLanguageEntrySuffix;
   if (name.size() != 3 + suffix.size() || name.compare(3, suffix.size(), suffix) != 0) return false;
   std::string code = name.substr(0, 3);
   toLowerCase(code);
@@ -675,7 +666,7 @@ bool isLanguageEntryOf(const std::string& name, const std::set<std::string>& fol
 }
 
 bool isLanguageDirectoryName(const std::string& name) {
-  return name.size() == 3 && std::all_of(name.begin(), name.end(), syntax::isNameCharacter);
+  return name.size() == 3 && Generator::isIdentifier(name);
 }
 
 }  // namespace

@@ -94,11 +94,6 @@ class FindingsReport : public VariantNotes {
   std::string ruleStylesheet_;  // the stylesheet as read, where rulesFound_ point
 };
 
-// The three bytes of the UTF-8 byte order mark.
-extern const char kByteOrderMark[];
-
-bool startsWithByteOrderMark(const std::string& text);
-
 // The position of the first well-formed UTF-8 sequence of two to four bytes
 // at or after `from` (overlong forms, surrogates and code points beyond
 // U+10FFFF are not well-formed), or npos.

@@ -10,6 +10,7 @@
 
 #include "page_syntax.h"
 #include "test_helpers.h"
+#include "text/encoding.h"
 #include "text/writing_output.h"
 
 TEST(Findings, Utf8Sequences) {

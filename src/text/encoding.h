@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 enum TextEncoding : int32_t {
   EncodingUndetermined = 0,  // the classification could not be made
@@ -15,3 +16,11 @@ enum TextEncoding : int32_t {
 // candidate encodings count the characters they recognise. Changes nothing,
 // prints nothing, raises nothing.
 TextEncoding detectEncoding(const char* text);
+
+// The three bytes of the UTF-8 byte order mark.
+inline constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+// True when `text` begins with the UTF-8 byte order mark.
+inline bool startsWithByteOrderMark(const std::string& text) {
+  return text.compare(0, 3, kByteOrderMark) == 0;
+}
