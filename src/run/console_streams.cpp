@@ -22,7 +22,10 @@ MarkedConsole::MarkedConsole(std::ostream& out, std::ostream& err)
 }
 
 ConsoleRecording::ConsoleRecording()
-    : outBuffer_(*this, 0), errBuffer_(*this, 1), out_(&outBuffer_), err_(&errBuffer_) {}
+    : outBuffer_(*this, PieceOut),
+      errBuffer_(*this, PieceErr),
+      out_(&outBuffer_),
+      err_(&errBuffer_) {}
 
 ConsoleRecording::Buffer::int_type ConsoleRecording::Buffer::overflow(int_type c) {
   if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
@@ -38,22 +41,22 @@ std::streamsize ConsoleRecording::Buffer::xsputn(const char* bytes, std::streams
 
 void ConsoleRecording::Buffer::keepUntranslated(const std::string& bytes) {
   // Only the output stream's bytes are ever written untranslated.
-  recording_.keep(stream_ == 0 ? 2 : stream_, bytes.data(), bytes.size());
+  recording_.keep(stream_ == PieceOut ? PieceOutUntranslated : stream_, bytes.data(), bytes.size());
 }
 
-void ConsoleRecording::keep(int stream, const char* bytes, std::size_t count) {
+void ConsoleRecording::keep(Piece stream, const char* bytes, std::size_t count) {
   if (pieces_.empty() || pieces_.back().first != stream) pieces_.emplace_back(stream, "");
   pieces_.back().second.append(bytes, count);
 }
 
 void ConsoleRecording::replay(std::ostream& out, std::ostream& err) const {
   for (const auto& [stream, bytes] : pieces_) {
-    if (stream == 2) {
+    if (stream == PieceOutUntranslated) {
       platform::writeUntranslated(out, bytes);
       out.flush();
       continue;
     }
-    std::ostream& target = stream == 0 ? out : err;
+    std::ostream& target = stream == PieceOut ? out : err;
     target.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     target.flush();
   }

@@ -55,9 +55,12 @@ class ConsoleRecording {
   void replay(std::ostream& out, std::ostream& err) const;
 
  private:
+  // Where a piece of the recording goes when it is replayed.
+  enum Piece { PieceOut, PieceErr, PieceOutUntranslated };
+
   class Buffer : public std::streambuf, public platform::UntranslatedSink {
    public:
-    Buffer(ConsoleRecording& recording, int stream) : recording_(recording), stream_(stream) {}
+    Buffer(ConsoleRecording& recording, Piece stream) : recording_(recording), stream_(stream) {}
     void keepUntranslated(const std::string& bytes) override;
 
    protected:
@@ -66,12 +69,12 @@ class ConsoleRecording {
 
    private:
     ConsoleRecording& recording_;
-    const int stream_;
+    const Piece stream_;
   };
-  void keep(int stream, const char* bytes, std::size_t count);
+  void keep(Piece stream, const char* bytes, std::size_t count);
 
-  // Per piece its stream (0 out, 1 err, 2 out untranslated) and its bytes.
-  std::vector<std::pair<int, std::string>> pieces_;
+  // The pieces in the order they came, each where it goes and its bytes.
+  std::vector<std::pair<Piece, std::string>> pieces_;
   Buffer outBuffer_, errBuffer_;
   std::ostream out_, err_;
 };
