@@ -90,11 +90,11 @@ class Generator {
   // " + path maradt" (output_files.h). What a killed run left beside the file
   // is removed first. The new content replaces the old file in one step
   // (replaceFileContent), so no reader sees it half written. Returns what
-  // reading the file back gave before and whether it changed. Raises
+  // reading the file back gave before. Raises
   // "nyitasi hiba: " + path when the existing file cannot be read,
   // "nem irhato " + path when it cannot be written; the old file then stays
   // as it was.
-  OutputJudgement writeIfChanged(const char* path, const std::string& content) const;
+  std::string writeIfChanged(const char* path, const std::string& content) const;
 
   // --- Character references (src/text/encoding.cpp) ---
 

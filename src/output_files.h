@@ -24,13 +24,6 @@ struct OutputCounts {
   int32_t kept = 0;     // left as they were
 };
 
-// The one output file that writeIfChanged judged: what reading it back gave
-// before, and what the run writes (or would write) there.
-struct OutputJudgement {
-  std::string old;
-  bool changed = false;
-};
-
 class OutputFiles {
  public:
   // Prints the files' lines on `out`; under `quiet` only the lines of files
@@ -51,10 +44,11 @@ class OutputFiles {
   // exactly `content`, and prints the file's line on the output stream: a
   // normal run " + path OK" or " + path maradt", a checking run " + path
   // valtozna" or " + path maradt". Returns what reading the file back gave
-  // before and whether it changed (or would). Raises "nyitasi hiba: " + path
+  // before; the file changed (or would) where that differs from `content`.
+  // Raises "nyitasi hiba: " + path
   // when the existing file cannot be read, "nem irhato " + path when it
   // cannot be written; the old file then stays as it was.
-  virtual OutputJudgement writeIfChanged(const char* path, const std::string& content) = 0;
+  virtual std::string writeIfChanged(const char* path, const std::string& content) = 0;
 
   // Removes what a killed run left beside `path`: a regular file at the
   // temporary name in its directory. Silent; what it cannot remove stays. A

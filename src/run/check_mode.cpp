@@ -15,22 +15,21 @@ std::string CheckingOutput::readText(const char* path, bool mustExist) {
   return readTextFromDisk(path, mustExist);
 }
 
-OutputJudgement CheckingOutput::writeIfChanged(const char* path, const std::string& content) {
+std::string CheckingOutput::writeIfChanged(const char* path, const std::string& content) {
   const bool exists = pendingText(path) != nullptr || platform::pathFileExists(path);
-  OutputJudgement judgement{readText(path, false), false};
-  if (judgement.old == content) {
+  std::string old = readText(path, false);
+  if (old == content) {
     keep(path);
-    return judgement;
+    return old;
   }
   foreseeWriteFailure(path);
   ++counts_.files;
   ++counts_.changed;
-  judgement.changed = true;
   // An empty content written leaves an empty file, which reads back as empty.
   pendingFiles_[path] = normalisedText(content);
   out_ << " + " << path << " valtozna\r\n";
   if (diff_) printDiff(path, exists, content);
-  return judgement;
+  return old;
 }
 
 void CheckingOutput::removeLeftover(const char*) {}

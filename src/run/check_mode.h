@@ -26,7 +26,7 @@ class CheckingOutput : public OutputFiles {
   // those that the write would leave (the content as the platform's text
   // stream writes it), written untranslated, so that patch -p0 --binary turns
   // the old files into what the run writes.
-  OutputJudgement writeIfChanged(const char* path, const std::string& content) override;
+  std::string writeIfChanged(const char* path, const std::string& content) override;
   // A leftover stays where it is.
   void removeLeftover(const char* path) override;
   // True when the directory could be made: its parent is a directory and

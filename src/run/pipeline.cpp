@@ -70,7 +70,7 @@ void Generator::writePages(const LanguageTables& tables, const char* outputDir,
            << ": the page would be empty; the old page stays\r\n";
       continue;
     }
-    const OutputJudgement judgement = writeIfChanged(path.c_str(), page);
-    notes_.pageJudged(path.str(), judgement.old, page);
+    const std::string old = writeIfChanged(path.c_str(), page);
+    notes_.pageJudged(path.str(), old, page);
   }
 }

@@ -202,7 +202,7 @@ std::string Generator::readTextFile(const char* path, bool mustExist) const {
   return output_.readText(path, mustExist);
 }
 
-OutputJudgement Generator::writeIfChanged(const char* path, const std::string& content) const {
+std::string Generator::writeIfChanged(const char* path, const std::string& content) const {
   output_.removeLeftover(path);
   return output_.writeIfChanged(path, content);
 }

@@ -25,18 +25,17 @@ std::string WritingOutput::readText(const char* path, bool mustExist) {
   return readTextFromDisk(path, mustExist);
 }
 
-OutputJudgement WritingOutput::writeIfChanged(const char* path, const std::string& content) {
-  OutputJudgement judgement{readTextFromDisk(path, false), false};
-  if (judgement.old == content) {
+std::string WritingOutput::writeIfChanged(const char* path, const std::string& content) {
+  std::string old = readTextFromDisk(path, false);
+  if (old == content) {
     keep(path);
-    return judgement;
+    return old;
   }
   replaceFileContent(path, content);
   ++counts_.files;
   ++counts_.changed;
-  judgement.changed = true;
   out_ << " + " << path << " OK\r\n";
-  return judgement;
+  return old;
 }
 
 void WritingOutput::removeLeftover(const char* path) {

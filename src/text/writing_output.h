@@ -13,7 +13,7 @@ class WritingOutput : public OutputFiles {
   WritingOutput(std::ostream& out, bool quiet) : OutputFiles(out, quiet) {}
 
   std::string readText(const char* path, bool mustExist) override;
-  OutputJudgement writeIfChanged(const char* path, const std::string& content) override;
+  std::string writeIfChanged(const char* path, const std::string& content) override;
   void removeLeftover(const char* path) override;
   bool makeDirectory(const char* path, SystemFailure* failure = nullptr) override;
 };
