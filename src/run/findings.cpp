@@ -198,28 +198,11 @@ bool standsAsOwnSelector(const std::string& stylesheet, std::size_t at, std::siz
 }
 
 std::size_t findOwnRuleHead(const std::string& stylesheet, const std::string& selector) {
-  if (selector.empty()) return std::string::npos;
   const TextSpans comments = commentSpans(stylesheet);
-  // As in the rule search: the next "{" and "}" stay valid until passed.
-  std::size_t nextOpen = 0, nextClose = 0;
-  bool started = false;
-  for (std::size_t at = stylesheet.find(selector); at != std::string::npos;
-       at = stylesheet.find(selector, at + 1)) {
-    if (!started || (nextOpen != std::string::npos && nextOpen < at)) {
-      nextOpen = stylesheet.find('{', at);
-    }
-    if (!started || (nextClose != std::string::npos && nextClose < at)) {
-      nextClose = stylesheet.find('}', at);
-    }
-    started = true;
-    const bool headsRule =
-        nextOpen != std::string::npos && nextClose != std::string::npos && nextOpen < nextClose;
-    if (headsRule && !insideSpan(comments, at) &&
-        standsAsOwnSelector(stylesheet, at, selector.size())) {
-      return at;
-    }
-  }
-  return std::string::npos;
+  // Every occurrence, overlapping ones too, is a candidate.
+  return findRuleHead(stylesheet, selector, 1, [&](std::size_t at) {
+    return !insideSpan(comments, at) && standsAsOwnSelector(stylesheet, at, selector.size());
+  });
 }
 
 std::vector<PrefixShadow> findPrefixShadows(const std::string& templateText,

@@ -29,29 +29,6 @@ TextList requiredBlocks(const std::string& patch) {
   return blocks;
 }
 
-// The first occurrence of `selector` in `stylesheet` that is followed by a
-// "{" before the next "}", the head of a rule; npos when there is none.
-std::size_t findRuleHead(const std::string& stylesheet, const std::string& selector) {
-  // The occurrences come in increasing order, so the next "{" and "}" found
-  // for one occurrence stay valid for later ones until they are passed.
-  std::size_t nextOpen = 0, nextClose = 0;
-  bool started = false;
-  for (std::size_t at = stylesheet.find(selector); at != std::string::npos;
-       at = stylesheet.find(selector, at + selector.size())) {
-    if (!started || (nextOpen != std::string::npos && nextOpen < at)) {
-      nextOpen = stylesheet.find('{', at);
-    }
-    if (!started || (nextClose != std::string::npos && nextClose < at)) {
-      nextClose = stylesheet.find('}', at);
-    }
-    started = true;
-    if (nextOpen != std::string::npos && nextClose != std::string::npos && nextOpen < nextClose) {
-      return at;
-    }
-  }
-  return std::string::npos;
-}
-
 // `block` as the stylesheet that holds it reads back: every line trimmed as
 // reading trims it. A patch line keeps what one trim leaves, such as a carriage
 // return before a trailing blank, which the next reading trims away; the block
@@ -71,11 +48,35 @@ bool isMissing(const std::string& block, const std::string& stylesheet, std::siz
   if (stylesheet.find(blockAsReadBack(block)) != std::string::npos) return false;
   std::string selector = selectorOf(block);
   if (selector.empty()) return false;
-  ruleHead = findRuleHead(stylesheet, selector);
+  ruleHead = findRuleHead(stylesheet, selector, selector.size(), [](std::size_t) { return true; });
   return ruleHead == std::string::npos;
 }
 
 }  // namespace
+
+std::size_t findRuleHead(const std::string& stylesheet, const std::string& selector,
+                         std::size_t step, const std::function<bool(std::size_t)>& accept) {
+  if (selector.empty()) return std::string::npos;
+  // The occurrences come in increasing order, so the next "{" and "}" found
+  // for one occurrence stay valid for later ones until they are passed.
+  std::size_t nextOpen = 0, nextClose = 0;
+  bool started = false;
+  for (std::size_t at = stylesheet.find(selector); at != std::string::npos;
+       at = stylesheet.find(selector, at + step)) {
+    if (!started || (nextOpen != std::string::npos && nextOpen < at)) {
+      nextOpen = stylesheet.find('{', at);
+    }
+    if (!started || (nextClose != std::string::npos && nextClose < at)) {
+      nextClose = stylesheet.find('}', at);
+    }
+    started = true;
+    if (nextOpen != std::string::npos && nextClose != std::string::npos && nextOpen < nextClose &&
+        accept(at)) {
+      return at;
+    }
+  }
+  return std::string::npos;
+}
 
 // Empty when the block has none, or when it is empty, which would match
 // everywhere and is treated alike.
