@@ -20,6 +20,7 @@
 #include "platform/platform.h"
 #include "stylesheet/rule_completion.h"
 #include "template/classification.h"
+#include "template/option_filter.h"
 #include "text/encoding.h"
 #include "text/string_utils.h"
 #include "text/text_files.h"
@@ -350,53 +351,10 @@ bool couldBeginLine(std::string_view text, std::size_t at) {
   return true;
 }
 
-// The option elements of listed values, to be matched where an element
-// starts: by its value, looked up folded, so that a long list costs no
-// comparison per value at each element. A value that holds a double quote
-// would end the looked-up value early; its element is compared as it is.
-class OptionElements {
- public:
-  explicit OptionElements(const std::vector<std::string>& values) : count_(values.size()) {
-    for (std::size_t i = 0; i < values.size(); ++i) {
-      if (values[i].find('"') != std::string::npos) {
-        quoted_.emplace_back(i, syntax::optionText(values[i]));
-      } else {
-        byValue_.emplace(folded(values[i]), i);
-      }
-    }
-  }
-
-  std::size_t size() const { return count_; }
-
-  // Sets `matched` for each value whose element stands at `at` of `text`.
-  void matchAt(std::string_view text, std::size_t at, std::vector<bool>& matched) const {
-    for (const auto& [index, element] : quoted_) {
-      if (!matched[index] && holdsFolded(text, at, element)) matched[index] = true;
-    }
-    if (byValue_.empty() || !holdsFolded(text, at, syntax::kOptionStart)) return;
-    const std::size_t value = at + syntax::kOptionStart.size();
-    const std::size_t quote = text.find('"', value);
-    if (quote == std::string_view::npos || !holdsFolded(text, quote, syntax::kOptionEnd)) return;
-    const auto range = byValue_.equal_range(folded(text.substr(value, quote - value)));
-    for (auto found = range.first; found != range.second; ++found) matched[found->second] = true;
-  }
-
- private:
-  static std::string folded(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) c = syntax::foldedOptionByte(c);
-    return result;
-  }
-
-  std::size_t count_;
-  std::unordered_multimap<std::string, std::size_t> byValue_;
-  std::vector<std::pair<std::size_t, std::string>> quoted_;
-};
-
 // Adds to `matched` each value whose option element, of `elements`, could
 // begin a line of `text`; all of them where an option element holds a "$"
 // before its ">" on its line.
-void matchOptionLines(std::string_view text, const OptionElements& elements,
+void matchOptionLines(std::string_view text, const OptionValues& elements,
                       std::vector<bool>& matched) {
   static const std::string_view element = "<option";
   // Where the scan from the last element stopped: at its ">", the line's end
@@ -415,7 +373,7 @@ void matchOptionLines(std::string_view text, const OptionElements& elements,
       matched.assign(elements.size(), true);
       return;
     }
-    elements.matchAt(text, at, matched);
+    elements.forEachMatch(text.substr(at), [&](std::size_t index) { matched[index] = true; });
   }
 }
 
@@ -424,14 +382,12 @@ void matchOptionLines(std::string_view text, const OptionElements& elements,
 std::vector<std::string> unmatchedOptionValues(const std::string& optionList,
                                                const PlaceholderTable& table,
                                                const std::string& templateText) {
-  TextList listed;
-  splitString(listed, optionList, " ", true);
   std::vector<std::string> values;
   std::unordered_set<std::string> seen;
-  for (const std::string& value : listed) {
+  for (const std::string& value : OptionValues::listed(optionList)) {
     if (seen.insert(value).second) values.push_back(value);
   }
-  const OptionElements elements(values);
+  const OptionValues elements(values);
   std::vector<bool> matched(values.size(), false);
 
   // The configured texts; one that brings block markers along may make a

@@ -80,8 +80,7 @@ class FastExpansion : public TokenIndex {
 
   void expand(std::string& pageText) {
     if (static_cast<int64_t>(pageText.size()) > limits_.pageBytes) raisePageTooLarge(pagePath_);
-    page_ = std::make_unique<TokenPage>(std::move(pageText), *this,
-                                        optionList_ != nullptr ? &optionTexts_ : nullptr);
+    page_ = std::make_unique<TokenPage>(std::move(pageText), *this, optionValues_.get());
     runPasses();
 #ifdef VARNOK_CHECK_INVARIANTS
     if (page_ != nullptr) page_->checkInvariants();
@@ -116,7 +115,8 @@ class FastExpansion : public TokenIndex {
   const char* pagePath_;
   const PlaceholderValue* optionList_ = nullptr;
   // The option elements of the listed values, which kept blocks lose.
-  std::vector<std::string> optionTexts_;
+  // The values of the option list; null without one.
+  std::unique_ptr<OptionValues> optionValues_;
   std::unique_ptr<TokenPage> page_;
   // The page from the moment its tokens pass limits_.tokenBytes; page_ is
   // gone then.
@@ -142,9 +142,7 @@ void FastExpansion::planEntries(const PlaceholderTable& table) {
   auto found = table.find(kOptionListName);
   if (found != table.end() && found->second.origin == OriginConfigured) {
     optionList_ = &found->second;
-    TextList values;
-    splitString(values, optionList_->text, " ", true);
-    for (const std::string& listed : values) optionTexts_.push_back(syntax::optionText(listed));
+    optionValues_ = std::make_unique<OptionValues>(OptionValues::listed(optionList_->text));
   }
   // Entries that can never act are left out; the others keep their key order.
   for (const auto& [name, value] : table) {
@@ -368,8 +366,7 @@ void FastExpansion::compactOrGoFlat() {
   live_ = std::make_unique<EntrySet>(plans_.size());
   filedIn_.clear();
   taken_.clear();
-  page_ = std::make_unique<TokenPage>(std::move(text), *this,
-                                      optionList_ != nullptr ? &optionTexts_ : nullptr);
+  page_ = std::make_unique<TokenPage>(std::move(text), *this, optionValues_.get());
   // Where tokenising afresh does not halve the tokens' memory, the page is
   // one that a value multiplies: it goes on as one string.
   if (page_->tokenMemory() > limits_.tokenBytes / 2) {

@@ -1,40 +1,67 @@
 #include "template/option_filter.h"
 
-#include <cstddef>
 #include <cstring>
 
 #include "page_syntax.h"
 #include "text/string_utils.h"
 
-namespace {
+OptionValues::OptionValues(const std::vector<std::string>& values) : count_(values.size()) {
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    std::string element = syntax::optionText(values[i]);
+    if (element.size() > longest_) longest_ = element.size();
+    if (values[i].find('"') != std::string::npos) {
+      quoted_.emplace_back(i, std::move(element));
+    } else {
+      byValue_.emplace(folded(values[i]), i);
+    }
+  }
+}
 
-// True when `line` begins, after its spaces and tabs, with `option`, the
-// letters A to Z compared without their case. This is the test on the line
-// trimmed at both ends: an option text ends in ">", which trimming at the end
-// never reaches.
-bool beginsWithOption(const char* line, std::size_t size, const std::string& option) {
-  std::size_t start = 0;
-  while (start < size && (line[start] == ' ' || line[start] == '\t')) ++start;
-  if (size - start < option.size()) return false;
-  for (std::size_t i = 0; i < option.size(); ++i) {
-    if (syntax::foldedOptionByte(line[start + i]) != syntax::foldedOptionByte(option[i]))
-      return false;
+std::vector<std::string> OptionValues::listed(const std::string& optionList) {
+  TextList values;
+  splitString(values, optionList, " ", true);
+  return values;
+}
+
+bool OptionValues::matchesAny(std::string_view text) const {
+  bool any = false;
+  forEachMatch(text, [&](std::size_t) { any = true; });
+  return any;
+}
+
+std::string OptionValues::folded(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) c = syntax::foldedOptionByte(c);
+  return result;
+}
+
+bool OptionValues::beginsFolded(std::string_view text, std::string_view element) {
+  if (text.size() < element.size()) return false;
+  for (std::size_t i = 0; i < element.size(); ++i) {
+    if (syntax::foldedOptionByte(text[i]) != syntax::foldedOptionByte(element[i])) return false;
   }
   return true;
 }
 
-}  // namespace
+bool OptionValues::namedValue(std::string_view text, std::string_view& value) {
+  if (!beginsFolded(text, syntax::kOptionStart)) return false;
+  const std::size_t start = syntax::kOptionStart.size();
+  const std::size_t quote = text.find('"', start);
+  if (quote == std::string_view::npos || !beginsFolded(text.substr(quote), syntax::kOptionEnd)) {
+    return false;
+  }
+  value = text.substr(start, quote - start);
+  return true;
+}
 
 void dropListedOptions(std::string& blockText, const std::string& optionList) {
-  TextList values;
-  splitString(values, optionList, " ", true);
-  TextList options;
-  for (const std::string& value : values) options.push_back(syntax::optionText(value));
+  const OptionValues values(OptionValues::listed(optionList));
 
   // The lines are the text split at line feeds, a final line feed starting no
   // line of its own; the kept ones are joined with line feeds again, so a
   // block text that ended in a line feed has lost it, also when no line was
-  // dropped.
+  // dropped. A line is tested as trimmed at both ends: an option element
+  // ends in ">", which trimming at the end never reaches.
   std::string kept;
   kept.reserve(blockText.size());
   bool first = true;
@@ -43,14 +70,9 @@ void dropListedOptions(std::string& blockText, const std::string& optionList) {
   for (std::size_t start = 0; start < size;) {
     const void* found = std::memchr(text + start, '\n', size - start);
     const std::size_t end = found ? static_cast<const char*>(found) - text : size;
-    bool listed = false;
-    for (const std::string& option : options) {
-      if (beginsWithOption(text + start, end - start, option)) {
-        listed = true;
-        break;
-      }
-    }
-    if (!listed) {
+    std::size_t content = start;
+    while (content < end && (text[content] == ' ' || text[content] == '\t')) ++content;
+    if (!values.matchesAny(std::string_view(text + content, end - content))) {
       if (!first) kept += '\n';
       kept.append(text + start, end - start);
       first = false;

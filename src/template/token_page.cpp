@@ -137,13 +137,9 @@ PreparedText prepareText(std::string_view bytes, bool optionStarts) {
   return prepared;
 }
 
-TokenPage::TokenPage(std::string text, TokenIndex& index,
-                     const std::vector<std::string>* optionTexts)
-    : index_(index), optionTexts_(optionTexts), trackOptions_(optionTexts != nullptr) {
-  if (optionTexts != nullptr) {
-    for (const std::string& option : *optionTexts)
-      optionReach_ = std::max(optionReach_, option.size());
-  }
+TokenPage::TokenPage(std::string text, TokenIndex& index, const OptionValues* optionValues)
+    : index_(index), optionValues_(optionValues), trackOptions_(optionValues != nullptr) {
+  if (optionValues != nullptr) optionReach_ = optionValues->longestElement();
   head_.alive = tail_.alive = true;
   head_.label = 0;
   tail_.label = kTailLabel;

@@ -30,6 +30,8 @@
 #include <string_view>
 #include <vector>
 
+#include "template/option_filter.h"
+
 struct Token {
   Token* prev = nullptr;
   Token* next = nullptr;
@@ -114,10 +116,10 @@ class TokenIndex {
 class TokenPage {
  public:
   // Tokenises `text`, which the page keeps, and files its dollar tokens. With
-  // `optionTexts` (the option elements that kept blocks lose, each beginning
-  // with the option start), which must outlive the page, it tracks option
-  // starts, and every text put in must then be prepared with them.
-  TokenPage(std::string text, TokenIndex& index, const std::vector<std::string>* optionTexts);
+  // `optionValues` (the values whose option elements kept blocks lose),
+  // which must outlive the page, it tracks option starts, and every text put
+  // in must then be prepared with them.
+  TokenPage(std::string text, TokenIndex& index, const OptionValues* optionValues);
   ~TokenPage();
   TokenPage(const TokenPage&) = delete;
   TokenPage& operator=(const TokenPage&) = delete;
@@ -219,7 +221,6 @@ class TokenPage {
   bool beginsLine(Token* option, Position& lineStart) const;
   bool listed(const Token* option, Position blockEnd) const;
   void unsettleNear(Token* afterJoin);
-  bool matchesOption(const Token* option, Position blockEnd, const std::string& optionText) const;
   Position lineEndFrom(Token* option, Position blockEnd) const;
 
   // Tokenises `bytes` after `where`; returns the last new token, or `where`.
@@ -251,7 +252,7 @@ class TokenPage {
   void checkAroundJoin(const Token* afterJoin) const;
 
   TokenIndex& index_;
-  const std::vector<std::string>* optionTexts_;
+  const OptionValues* optionValues_;
   const bool trackOptions_;
   // The longest option text: how far before a join an option start may see
   // the join.

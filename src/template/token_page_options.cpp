@@ -142,10 +142,22 @@ bool TokenPage::beginsLine(Token* option, Position& lineStart) const {
 }
 
 bool TokenPage::listed(const Token* option, Position blockEnd) const {
-  for (const std::string& optionText : *optionTexts_) {
-    if (matchesOption(option, blockEnd, optionText)) return true;
+  // The option start is the token's beginning; the value and the close
+  // follow, through any tokens, within the line and the block, and no
+  // element reaches further than the longest.
+  std::string element;
+  for (const Token* t = option; t != &tail_ && element.size() < optionReach_; t = t->next) {
+    const std::size_t end = t == blockEnd.token ? blockEnd.offset : t->size;
+    const std::size_t take = std::min(end, optionReach_ - element.size());
+    const void* lineFeed = std::memchr(t->data, '\n', take);
+    if (lineFeed != nullptr) {
+      element.append(t->data, static_cast<const char*>(lineFeed) - t->data);
+      break;
+    }
+    element.append(t->data, take);
+    if (t == blockEnd.token) break;
   }
-  return false;
+  return optionValues_->matchesAny(element);
 }
 
 void TokenPage::unsettleNear(Token* afterJoin) {
@@ -180,26 +192,6 @@ void TokenPage::unsettleNear(Token* afterJoin) {
     if (t->data[i] != ' ' && t->data[i] != '\t') return;
     ++i;
   }
-}
-
-bool TokenPage::matchesOption(const Token* option, Position blockEnd,
-                              const std::string& optionText) const {
-  // The option start is the token's beginning; the value and the close
-  // follow, through any tokens, within the line and the block.
-  const Token* t = option;
-  std::size_t i = kOptionStartSize;
-  for (std::size_t k = kOptionStartSize; k < optionText.size(); ++k) {
-    while (i == t->size) {
-      t = t->next;
-      i = 0;
-      if (t == &tail_) return false;
-    }
-    if (t == blockEnd.token && i == blockEnd.offset) return false;
-    const char c = t->data[i++];
-    if (c == '\n' || syntax::foldedOptionByte(c) != syntax::foldedOptionByte(optionText[k]))
-      return false;
-  }
-  return true;
 }
 
 TokenPage::Position TokenPage::lineEndFrom(Token* option, Position blockEnd) const {
