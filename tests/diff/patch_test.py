@@ -30,6 +30,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from tree_files import read_tree  # noqa: E402
+
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 EXAMPLE_SITE = os.path.join(REPO, "examples", "site")
 SKIPPED = 77
@@ -48,17 +51,6 @@ APPLIERS = {
 
 class Failure(Exception):
     pass
-
-
-def read_tree(top):
-    """Every file below `top`: relative path to bytes."""
-    found = {}
-    for directory, _, names in os.walk(top):
-        for name in names:
-            full = os.path.join(directory, name)
-            with open(full, "rb") as f:
-                found[os.path.relpath(full, top)] = f.read()
-    return found
 
 
 def tree_differences(expected, actual):

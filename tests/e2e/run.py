@@ -23,6 +23,9 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import case_file  # noqa: E402
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from tree_files import read_tree  # noqa: E402
+
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 OLD_TIME = 1_000_000_000  # 2001-09-09: a time stamp that no run of today writes
 # The name under which the binary starts, as the program sees it in argv[0].
@@ -310,16 +313,7 @@ class Case:
         return copies
 
     def compare_trees(self, what, expected_root, actual_root):
-        def files_of(top):
-            found = {}
-            for directory, _, names in os.walk(top):
-                for name in names:
-                    full = os.path.join(directory, name)
-                    with open(full, "rb") as f:
-                        found[os.path.relpath(full, top)] = f.read()
-            return found
-
-        expected, actual = files_of(expected_root), files_of(actual_root)
+        expected, actual = read_tree(expected_root), read_tree(actual_root)
         for path in sorted(set(expected) | set(actual)):
             if path not in actual:
                 self.failures.append("%s lacks %s, which the run left" % (what, path))

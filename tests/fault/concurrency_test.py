@@ -23,6 +23,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from tree_files import read_tree  # noqa: E402
+
 LANGUAGES = ["", "eng"]
 PAGE_LINES = 20000  # about 1 MB a page
 # Variant, its patch; r's patch has p's file name and content, so p and r
@@ -71,15 +74,8 @@ def one_variant(binary, variant, patch):
 
 
 def tree(site):
-    """Every file under www: relative path to bytes."""
-    found = {}
-    root = os.path.join(site, "www")
-    for directory, _, names in os.walk(root):
-        for name in names:
-            full = os.path.join(directory, name)
-            with open(full, "rb") as f:
-                found[os.path.relpath(full, site)] = f.read()
-    return found
+    """Every file under www: its path relative to the site to its bytes."""
+    return read_tree(os.path.join(site, "www"), site)
 
 
 def reset(site, old):
