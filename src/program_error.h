@@ -54,3 +54,12 @@ class ProgramError : public std::logic_error {
  private:
   std::vector<std::string> notes_;
 };
+
+// A limit of expansion ("tul mely beagyazas", "tul nagy lap"): a ProgramError
+// like any other for the driver, and the one error that the findings' own
+// trial expansions catch, since the run reports that limit itself where it
+// meets it.
+class ExpansionLimitError : public ProgramError {
+ public:
+  using ProgramError::ProgramError;
+};

@@ -144,7 +144,7 @@ Variants checkedVariants(const Settings& settings) {
   const std::size_t count = variants.configs.size();
   if (settings.configList.empty() || settings.templateList.empty() || settings.outputDir.empty() ||
       variants.templates.size() != count || variants.patches.size() != count) {
-    throw std::logic_error("parameter megadasi hiba");
+    throw ProgramError("parameter megadasi hiba");
   }
   return variants;
 }

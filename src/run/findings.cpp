@@ -18,6 +18,7 @@
 #include "generator.h"
 #include "page_syntax.h"
 #include "platform/platform.h"
+#include "program_error.h"
 #include "stylesheet/rule_completion.h"
 #include "template/classification.h"
 #include "template/option_filter.h"
@@ -445,8 +446,8 @@ std::vector<std::string> unmatchedOptionValues(const std::string& optionList,
     page = templateText;
     try {
       Generator::expandTemplate(probe, page, "");
-    } catch (const std::exception&) {
-      return false;  // a limit of expansion: the run reports that itself
+    } catch (const ExpansionLimitError&) {
+      return false;  // the run reports that limit itself
     }
     return true;
   };

@@ -1,11 +1,11 @@
 #include "template/expansion_errors.h"
 
-#include <stdexcept>
+#include "program_error.h"
 
 void raiseNestingTooDeep(const std::string& name) {
-  throw std::logic_error("tul mely beagyazas: " + name);
+  throw ExpansionLimitError("tul mely beagyazas: " + name);
 }
 
 void raisePageTooLarge(const char* pagePath) {
-  throw std::logic_error(std::string("tul nagy lap: ") + pagePath);
+  throw ExpansionLimitError(std::string("tul nagy lap: ") + pagePath);
 }

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "program_error.h"
+
 namespace {
 
 const char kWaitHook[] = "VARNOK_TEST_LOCK_WAIT_MS";
@@ -38,7 +40,7 @@ DirectoryLock::DirectoryLock(const std::string& directory, std::ostream& err, bo
   for (;;) {
     if (platform::tryLockDirectory(directory.c_str(), lock_) != platform::LockHeldByAnother) return;
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-    if (waited >= waiting.limit) throw std::logic_error("foglalt: " + directory);
+    if (waited >= waiting.limit) throw ProgramError("foglalt: " + directory);
     if (!noticed && waited >= waiting.noticeAfter) {
       noticed = true;
       if (!quiet) err << "varnok: notice: waiting for another run on " << directory << "\r\n";

@@ -186,9 +186,9 @@ std::string readBytesFromDisk(const char* path, bool mustExist) {
   // opens for reading on some, is no file.
   std::ifstream stream;
   if (!platform::pathIsDirectory(path)) stream.open(path, std::ios::in | std::ios::binary);
-  if (!stream.is_open()) throw std::logic_error(std::string("nyitasi hiba: ") + path);
+  if (!stream.is_open()) throw ProgramError(std::string("nyitasi hiba: ") + path);
   std::string bytes = bytesOf(stream);
-  if (!stream.eof()) throw std::logic_error(std::string("olvasasi hiba: ") + path);
+  if (!stream.eof()) throw ProgramError(std::string("olvasasi hiba: ") + path);
   return bytes;
 }
 
