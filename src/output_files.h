@@ -3,7 +3,7 @@
 // a killed run left, hold the output directory's lock. A normal run writes
 // (WritingOutput, text/writing_output.h); a checking run (-check, -diff) keeps
 // the files it would write in memory and reports instead (CheckingOutput,
-// run/check_mode.h). The driver picks one and hands it to the Generator;
+// run/checking_output.h). The driver picks one and hands it to the Generator;
 // nothing below the driver asks which one it has.
 //
 // Like generator.h it belongs to no subsystem: the text services implement

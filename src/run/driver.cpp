@@ -9,7 +9,7 @@
 #include "generator.h"
 #include "platform/platform.h"
 #include "program_error.h"
-#include "run/check_mode.h"
+#include "run/checking_output.h"
 #include "run/console_streams.h"
 #include "run/findings.h"
 #include "text/string_utils.h"

@@ -1,4 +1,4 @@
-#include "run/check_mode.h"
+#include "run/checking_output.h"
 
 #include <algorithm>
 #include <ostream>

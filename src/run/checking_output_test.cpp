@@ -7,7 +7,7 @@
 
 #include "generator.h"
 #include "platform/platform.h"
-#include "run/check_mode.h"
+#include "run/checking_output.h"
 #include "test_helpers.h"
 #include "text/writing_output.h"
 
