@@ -4,7 +4,11 @@
 // (WritingOutput, text/writing_output.h); a checking run (-check, -diff) keeps
 // the files it would write in memory and reports instead (CheckingOutput,
 // run/checking_output.h). The driver picks one and hands it to the Generator;
-// nothing below the driver asks which one it has.
+// nothing below the driver asks which one it has. Both hold to one contract,
+// written below: the same judgement of each file, the same counts, and the
+// same errors with the same notes, where the checking run can tell them
+// beforehand; only the word of a changed file's line differs, and a checking
+// run changes nothing on disk.
 //
 // Like generator.h it belongs to no subsystem: the text services implement
 // it, and the driver chooses it.
@@ -43,11 +47,15 @@ class OutputFiles {
   // Makes `content` what `path` holds unless reading it back already gives
   // exactly `content`, and prints the file's line on the output stream: a
   // normal run " + path OK" or " + path maradt", a checking run " + path
-  // valtozna" or " + path maradt". Returns what reading the file back gave
-  // before; the file changed (or would) where that differs from `content`.
-  // Raises "nyitasi hiba: " + path
-  // when the existing file cannot be read, "nem irhato " + path when it
-  // cannot be written; the old file then stays as it was.
+  // valtozna" or " + path maradt"; a checking run only remembers what the
+  // write would leave. Returns what reading the file back gave before; the
+  // file changed (or would) where that differs from `content`. Raises
+  // "nyitasi hiba: " + path when the existing file cannot be read, "nem
+  // irhato " + path when it cannot be written, each with the system's reason
+  // as its note where the system gave one; the old file then stays as it
+  // was, and no line is printed. A checking run raises "nem irhato" where
+  // the run's checks before writing would refuse (replacementWouldFail); a
+  // full disk it does not foresee.
   virtual std::string writeIfChanged(const char* path, const std::string& content) = 0;
 
   // Removes what a killed run left beside `path`: a regular file at the
@@ -55,10 +63,12 @@ class OutputFiles {
   // checking run leaves it.
   virtual void removeLeftover(const char* path) = 0;
 
-  // Makes the directory `path`, whose parent must exist. True on success; a
-  // checking run only tests that it could be made. When the system refused,
-  // `failure` (when given) tells why; a checking run tries nothing and
-  // leaves it.
+  // Makes the directory `path`, whose parent must exist; a checking run makes
+  // nothing, tells whether a run could make it, and counts it as made for its
+  // later writes. True where it is (or could be) made. Where not, `failure`
+  // (when given) tells why, the same in both: a checking run gives the reason
+  // that the run's call would get (something at the name: "File exists"; the
+  // parent missing, read-only or no directory: that reason).
   virtual bool makeDirectory(const char* path, SystemFailure* failure = nullptr) = 0;
 
   // Takes the lock of the output directory `outputDir` and holds it while

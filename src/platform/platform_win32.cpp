@@ -265,7 +265,9 @@ bool mayAddEntries(const std::string& directory, SystemFailure* failure) {
   const bool isDirectory = GetFileInformationByHandle(handle, &information) &&
                            (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
   CloseHandle(handle);
-  return isDirectory;
+  // A file opens here too; making an entry under it fails as under a missing
+  // directory.
+  return isDirectory || failedWith(failure, FailureWin32, ERROR_PATH_NOT_FOUND);
 }
 
 std::string pathBeside(const std::string& path, const char* name) {

@@ -1,6 +1,7 @@
 #include "run/checking_output.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -47,9 +48,16 @@ std::string directoryOf(const char* path) {
 }  // namespace
 
 bool CheckingOutput::makeDirectory(const char* path, SystemFailure* failure) {
-  if (platform::pathFileExists(path) || !platform::mayAddEntries(directoryOf(path), failure)) {
+  // Whatever stands at the name refuses the directory, as it refuses the
+  // system's call in a run; the runtime's code for it reads "File exists"
+  // through the table of reasons on every platform.
+  if (platform::pathFileExists(path)) {
+    if (failure != nullptr) *failure = {FailureRuntime, EEXIST};
     return false;
   }
+  // Asked of "parent/.", the system tells a parent that is no directory as
+  // the run's call would be told.
+  if (!platform::mayAddEntries(platform::pathBeside(path, "."), failure)) return false;
   madeDirectories_.insert(path);
   return true;
 }

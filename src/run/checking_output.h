@@ -29,8 +29,9 @@ class CheckingOutput : public OutputFiles {
   std::string writeIfChanged(const char* path, const std::string& content) override;
   // A leftover stays where it is.
   void removeLeftover(const char* path) override;
-  // True when the directory could be made: its parent is a directory and
-  // nothing stands at its name. Makes nothing.
+  // True when the directory could be made: its parent is a directory this
+  // process may add to, and nothing stands at its name. Makes nothing; where
+  // it could not be made, `failure` tells why as the run's call would.
   bool makeDirectory(const char* path, SystemFailure* failure = nullptr) override;
 
  private:
