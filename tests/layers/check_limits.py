@@ -191,14 +191,16 @@ def check_logic_error(src):
             if kind != "code":
                 continue
             for match in THROW_LOGIC_ERROR.finditer(body):
-                failures.append("%s:%d: %s" % (relative, line + body.count("\n", 0, match.start()), match.group(0)))
+                at = line + body.count("\n", 0, match.start())
+                failures.append("%s:%d: %s" % (relative, at, match.group(0)))
     return failures
 
 
 # --- function sizes, by clang-tidy -----------------------------------------
 
 TIDY_CONFIG = "{CheckOptions: [{key: readability-function-size.LineThreshold, value: %d}]}" % LINE_LIMIT
-WARNING = re.compile(r"^(.*?):(\d+):\d+: warning: function '([^']*)' exceeds .*\[readability-function-size\]$")
+WARNING = re.compile(
+    r"^(.*?):(\d+):\d+: warning: function '([^']*)' exceeds .*\[readability-function-size\]$")
 LINES_NOTE = re.compile(r"^(.*?):(\d+):\d+: note: (\d+) lines including whitespace and comments")
 
 
@@ -272,7 +274,8 @@ def tidy(clang_tidy, database_dir, header_filter, path):
         if note and pending and note.group(1) == pending[0] and int(note.group(2)) == pending[1]:
             found.append(pending + (int(note.group(3)),))
     if result.returncode != 0:
-        raise RuntimeError("clang-tidy failed on %s:\n%s%s" % (path, result.stdout[-2000:], result.stderr[-2000:]))
+        raise RuntimeError("clang-tidy failed on %s:\n%s%s"
+                           % (path, result.stdout[-2000:], result.stderr[-2000:]))
     return found
 
 
@@ -291,12 +294,14 @@ def probe_threshold(clang_tidy):
     try:
         def function(name, lines):
             # The counted lines: the body's statements and the closing brace.
-            return "int %s() {\n%s  return 0;\n}\n" % (name, "".join("  int v%d = 0;\n" % i for i in range(lines - 2)))
+            statements = "".join("  int v%d = 0;\n" % i for i in range(lines - 2))
+            return "int %s() {\n%s  return 0;\n}\n" % (name, statements)
         path = os.path.join(scratch, "probe.cpp")
         with open(path, "w") as f:
             f.write(function("atTheLimit", LINE_LIMIT) + function("overTheLimit", LINE_LIMIT + 1))
         with open(os.path.join(scratch, "compile_commands.json"), "w") as f:
-            json.dump([{"directory": scratch, "file": path, "arguments": ["c++", "-std=c++17", "-c", path]}], f)
+            command = ["c++", "-std=c++17", "-c", path]
+            json.dump([{"directory": scratch, "file": path, "arguments": command}], f)
         found = tidy(clang_tidy, scratch, "^$", path)
         return [(name, lines) for (_, _, name, lines) in found] == [("overTheLimit", LINE_LIMIT + 1)]
     finally:
@@ -310,13 +315,15 @@ def check_function_size(src, build_dir, clang_tidy, jobs):
         if not paths:
             return ["no file of %s in %s/compile_commands.json" % (src, build_dir)]
         if not probe_threshold(clang_tidy):
-            return ["clang-tidy does not report a function of %d lines: the check would see nothing" % (LINE_LIMIT + 1)]
+            return ["clang-tidy does not report a function of %d lines: the check would see nothing"
+                    % (LINE_LIMIT + 1)]
         header_filter = "^" + re.escape(os.path.abspath(src) + os.sep)
         failures = []
         for path, line, name, lines in long_functions(clang_tidy, scratch, header_filter, paths, jobs):
             if is_reference(os.path.basename(path)) or is_test(os.path.basename(path)):
                 continue
-            failures.append("%s:%d: %s: %d lines (limit %d)" % (os.path.relpath(path, src), line, name, lines, LINE_LIMIT))
+            failures.append("%s:%d: %s: %d lines (limit %d)"
+                            % (os.path.relpath(path, src), line, name, lines, LINE_LIMIT))
         print("%d files read by clang-tidy" % len(paths))
         return failures
     finally:
@@ -338,7 +345,8 @@ def self_test():
     )
     pieces = split_code(text)
     strings = [(line, body) for kind, line, body in pieces if kind == "string"]
-    assert strings == [(2, "varnok: warning: "), (4, 'a "varnok: " b'), (5, 'esc \\" varnok: x'), (5, "m")], strings
+    expected = [(2, "varnok: warning: "), (4, 'a "varnok: " b'), (5, 'esc \\" varnok: x'), (5, "m")]
+    assert strings == expected, strings
     chars = [body for kind, _, body in pieces if kind == "char"]
     assert chars == ['"', "\\'"], chars
     comments = [line for kind, line, _ in pieces if kind == "comment"]
@@ -354,7 +362,8 @@ def self_test():
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("check", nargs="?", choices=["function-size", "file-size", "message-prefix", "logic-error"])
+    parser.add_argument("check", nargs="?",
+                        choices=["function-size", "file-size", "message-prefix", "logic-error"])
     parser.add_argument("--src")
     parser.add_argument("--build-dir")
     parser.add_argument("--clang-tidy", default="clang-tidy")
