@@ -1,6 +1,7 @@
 // The one worker of the program. Generator keeps no state between calls: every
 // operation gets what it works on as arguments, and its members are only what
-// it reports to and works through: the two console streams, the run's output
+// it reports to and works through: the two console streams and the home of
+// the messages said on them (text/messages.h), the run's output
 // (output_files.h: a writing or a checking one, which the driver picks), the
 // notes the findings are made from (variant_notes.h), and whether the run is
 // quiet. Each subsystem defines its own operations in its own files (named
@@ -20,6 +21,7 @@
 
 #include "output_files.h"
 #include "tables.h"
+#include "text/messages.h"
 #include "variant_notes.h"
 
 class TemplateIndex;
@@ -175,4 +177,7 @@ class Generator {
   OutputFiles& output_;
   VariantNotes& notes_;
   const bool quiet_;
+  // Where every error, warning and notice is said (text/messages.h), on the
+  // two streams above and under the run's -quiet.
+  const Messages messages_{out_, err_, quiet_};
 };

@@ -15,18 +15,47 @@
 namespace syntax {
 
 // The 63 name characters: the letters A to Z and a to z, the digits and "_".
-// No other byte, and no byte of 0x80 or above, is one.
-inline constexpr char kNameCharacters[] =
-    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_";
-
+// No other byte, and no byte of 0x80 or above, is one. This is the rule;
+// kNameCharacters and every table of name characters are made from it.
 constexpr bool isNameCharacter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
+
+namespace detail {
+
+// The name characters in byte order, as a text ended by a zero byte.
+struct NameCharacterText {
+  char text[64] = {};
+  constexpr NameCharacterText() {
+    std::size_t size = 0;
+    for (int c = 1; c < 256; ++c) {
+      if (isNameCharacter(static_cast<char>(c))) text[size++] = static_cast<char>(c);
+    }
+  }
+};
+inline constexpr NameCharacterText kNameCharacterText{};
+
+}  // namespace detail
+
+// The name characters as a text, for the searches of the standard library
+// (find_first_not_of); sizeof gives their count and the zero byte.
+inline constexpr const char (&kNameCharacters)[64] = detail::kNameCharacterText.text;
+static_assert(kNameCharacters[62] != '\0' && kNameCharacters[63] == '\0', "63 name characters");
 
 // The option filter compares the letters A to Z without their case, and
 // every other byte as it is: `c` with A to Z folded to a to z.
 constexpr char foldedOptionByte(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Whether `text` begins with `prefix`, the two compared as the option filter
+// compares: byte by byte, folded (foldedOptionByte).
+constexpr bool beginsFolded(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (foldedOptionByte(text[i]) != foldedOptionByte(prefix[i])) return false;
+  }
+  return true;
 }
 
 // The sign that opens every form of a name: the dollar form is "$" + name.
@@ -56,6 +85,12 @@ inline constexpr char kOptionListName[] = "IndexKihagy";
 // letters A to Z in any case.
 inline constexpr std::string_view kOptionStart = "<option value=\"";
 inline constexpr std::string_view kOptionEnd = "\">";
+
+// Whether the `size` bytes at `at` begin with an option start, in any case of
+// its letters.
+constexpr bool optionStartAt(const char* at, std::size_t size) {
+  return beginsFolded(std::string_view(at, size), kOptionStart);
+}
 
 inline std::string optionText(const std::string& value) {
   return std::string(kOptionStart) + value + std::string(kOptionEnd);

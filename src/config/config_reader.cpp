@@ -166,7 +166,7 @@ void Generator::readConfiguration(LanguageTables& tables, TemplateTexts& templat
       std::string address = prepared.text;
       if (address.find("://") == std::string::npos) address = "http://" + address;
       // Printed for every section, also when an earlier section's address wins.
-      if (!quiet()) err_ << "varnok: warning: $KONYVTARURL is now '" << address << "'\r\n";
+      messages_.say(MessageKind::MinorWarning, "$KONYVTARURL is now '" + address + "'");
       insertIfAbsent(tables[currentCode], "KONYVTARURL",
                      PlaceholderValue(address, KindDollar, OriginConfigured));
       position = 3;

@@ -12,6 +12,7 @@
 #include "run/checking_output.h"
 #include "run/console_streams.h"
 #include "run/findings.h"
+#include "text/messages.h"
 #include "text/string_utils.h"
 #include "text/writing_output.h"
 
@@ -221,7 +222,8 @@ int runStrictly(const Settings& settings, const Variants& variants, MarkedConsol
   }
   if (findings > 0) {
     recording.replay(console.out(), console.err());
-    console.err() << "varnok: " << findings << " figyelmeztetes, semmi sem irodott\r\n";
+    Messages(console.out(), console.err(), settings.mode.quiet)
+        .say(MessageKind::Error, std::to_string(findings) + " figyelmeztetes, semmi sem irodott");
     return 3;
   }
   const std::unique_ptr<OutputFiles> output = outputFor(settings.mode, console.out());
@@ -244,8 +246,8 @@ int runVariants(const Settings& settings, std::ostream& out, std::ostream& err) 
 }  // namespace
 
 int runVarnok(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+  Settings settings;
   try {
-    Settings settings;
     switch (readArguments(argc, argv, settings, err)) {
       case Request::ShowHelp:
         out << kUsage;
@@ -257,10 +259,9 @@ int runVarnok(int argc, const char* const* argv, std::ostream& out, std::ostream
         return runVariants(settings, out, err);
     }
   } catch (const ProgramError& error) {
-    err << "varnok: " << error.what() << "\r\n";
-    for (const std::string& note : error.notes()) err << "varnok: note: " << note << "\r\n";
+    Messages(out, err, settings.mode.quiet).error(error.what(), error.notes());
   } catch (const std::exception& error) {
-    err << "varnok: " << error.what() << "\r\n";
+    Messages(out, err, settings.mode.quiet).error(error.what());
   }
   return 1;
 }

@@ -613,12 +613,12 @@ bool isLanguageDirectoryName(const std::string& name) {
 
 void FindingsReport::warn(const std::string& file, int32_t line, const std::string& sentence,
                           bool counts) {
-  // One write a line: the error stream is unit-buffered, and a site may have
-  // a finding for each of many thousand names.
-  std::string text = "varnok: warning: " + file;
+  // A finding is a warning on the error stream, said as one write (a site
+  // may have a finding for each of many thousand names).
+  std::string text = file;
   if (line > 0) text += "(" + Generator::numberText(line) + ")";
-  text += ": " + sentence + "\r\n";
-  err_ << text;
+  text += ": " + sentence;
+  Messages(err_, err_, false).say(MessageKind::Warning, text);
   if (counts) ++counted_;
 }
 

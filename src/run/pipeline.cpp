@@ -30,7 +30,7 @@ void Generator::generateVariant(const char* configPath, const char* templatePath
   // A configuration without a content line has no file name and no page: the
   // variant is left out, and said so, since its pages were surely meant.
   if (tables.empty()) {
-    err_ << "varnok: warning: file " << configPath << " makes no page\r\n";
+    messages_.say(MessageKind::Warning, std::string("file ") + configPath + " makes no page");
     notes_.variantEnded(configPath, templatePath, tables, templates);
     return;
   }
@@ -66,8 +66,8 @@ void Generator::writePages(const LanguageTables& tables, const char* outputDir,
     // text offline: a file that holds text stays.
     if (isBlank(page) && !isBlank(readTextFile(path.c_str(), false))) {
       output_.keep(path.c_str());
-      err_ << "varnok: warning: " << path.c_str()
-           << ": the page would be empty; the old page stays\r\n";
+      messages_.say(MessageKind::Warning,
+                    path.str() + ": the page would be empty; the old page stays");
       continue;
     }
     const std::string old = writeIfChanged(path.c_str(), page);

@@ -35,19 +35,12 @@ std::string OptionValues::folded(std::string_view text) {
   return result;
 }
 
-bool OptionValues::beginsFolded(std::string_view text, std::string_view element) {
-  if (text.size() < element.size()) return false;
-  for (std::size_t i = 0; i < element.size(); ++i) {
-    if (syntax::foldedOptionByte(text[i]) != syntax::foldedOptionByte(element[i])) return false;
-  }
-  return true;
-}
-
 bool OptionValues::namedValue(std::string_view text, std::string_view& value) {
-  if (!beginsFolded(text, syntax::kOptionStart)) return false;
+  if (!syntax::beginsFolded(text, syntax::kOptionStart)) return false;
   const std::size_t start = syntax::kOptionStart.size();
   const std::size_t quote = text.find('"', start);
-  if (quote == std::string_view::npos || !beginsFolded(text.substr(quote), syntax::kOptionEnd)) {
+  if (quote == std::string_view::npos ||
+      !syntax::beginsFolded(text.substr(quote), syntax::kOptionEnd)) {
     return false;
   }
   value = text.substr(start, quote - start);

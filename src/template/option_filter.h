@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "page_syntax.h"
+
 // The listed values of an option list, matched where an option element
 // begins: by the value the element names, looked up folded, so that a long
 // list costs no comparison per value at each element. A value that holds a
@@ -36,7 +38,7 @@ class OptionValues {
     // No element reaches further than the longest.
     text = text.substr(0, longest_);
     for (const auto& [index, element] : quoted_) {
-      if (beginsFolded(text, element)) found(index);
+      if (syntax::beginsFolded(text, element)) found(index);
     }
     std::string_view value;
     if (byValue_.empty() || !namedValue(text, value)) return;
@@ -49,7 +51,6 @@ class OptionValues {
 
  private:
   static std::string folded(std::string_view text);
-  static bool beginsFolded(std::string_view text, std::string_view element);
   // The value an element at the start of `text` names, when the element is
   // closed right after it as an option element of the list must be.
   static bool namedValue(std::string_view text, std::string_view& value);

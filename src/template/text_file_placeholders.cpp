@@ -24,15 +24,13 @@ std::string defaultFileName(const std::string& name, const std::string& code) {
   return fileName + ".txt";
 }
 
-// The names that some language's template uses.
-NameSet namesInUse(const LanguageTables& tables) {
-  NameSet names;
+// Whether some language's template uses `name`.
+bool usedByATemplate(const LanguageTables& tables, const std::string& name) {
   for (const auto& entry : tables) {
-    for (const auto& [name, value] : entry.second) {
-      if (value.kind != KindAbsent) names.insert(name);
-    }
+    const auto found = entry.second.find(name);
+    if (found != entry.second.end() && found->second.kind != KindAbsent) return true;
   }
-  return names;
+  return false;
 }
 
 // What an error about the file that the "+" line `line` names adds: the
@@ -53,9 +51,6 @@ std::string namedByNote(const EntrySources& sources, const ConfigLine& line,
 
 void Generator::loadTextFilePlaceholders(LanguageTables& tables, const char* templateDir,
                                          bool ignoreMissing, const EntrySources* sources) const {
-  // A quiet run leaves out the missing files of names no template uses: they
-  // would repeat on every run and change no page.
-  const NameSet inUse = quiet() ? namesInUse(tables) : NameSet();
   for (auto& [code, table] : tables) {
     for (auto& [name, value] : table) {
       if (!isTextFilePlaceholder(name, value)) continue;
@@ -80,11 +75,16 @@ void Generator::loadTextFilePlaceholders(LanguageTables& tables, const char* tem
       notes_.textFileRead(path.str(), content);
       if (content.empty()) {
         // A block without content still keeps what the template holds
-        // between its markers, so its file is not missed.
-        if (value.kind != KindBlock && (!quiet() || inUse.count(name) != 0))
-          err_ << "varnok: warning: file " << path.c_str() << " not found\r\n";
+        // between its markers, so its file is not missed. The missing file
+        // of a name no template uses changes no page and would repeat on
+        // every run: a minor warning, which -quiet leaves out.
+        if (value.kind != KindBlock) {
+          messages_.say(
+              usedByATemplate(tables, name) ? MessageKind::Warning : MessageKind::MinorWarning,
+              "file " + path.str() + " not found");
+        }
       } else if (detectEncoding(content.c_str()) == EncodingUtf8) {
-        if (!quiet()) out_ << "varnok: notice: file " << path.c_str() << " has utf8 encoding\r\n";
+        messages_.say(MessageKind::Notice, "file " + path.str() + " has utf8 encoding");
         content = utf8ToReferences(content.c_str());
       }
       value.text = content;

@@ -28,16 +28,7 @@ bool isNameCharacter(char c) {
   return kNameCharacterTable.is[static_cast<unsigned char>(c)];
 }
 
-constexpr std::size_t kOptionStartSize = syntax::kOptionStart.size();
-
-// Whether the `size` bytes at `at` begin with an option start.
-bool optionStartAt(const char* at, std::size_t size) {
-  if (size < kOptionStartSize) return false;
-  for (std::size_t i = 0; i < kOptionStartSize; ++i) {
-    if (syntax::foldedOptionByte(at[i]) != syntax::kOptionStart[i]) return false;
-  }
-  return true;
-}
+using syntax::optionStartAt;
 
 // The first option start in [at, end), or end.
 const char* nextOptionStart(const char* at, const char* end) {

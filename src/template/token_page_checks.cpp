@@ -23,13 +23,7 @@ void require(bool holds, const char* what) {
   if (!holds) invariantBroken(what);
 }
 
-bool optionStartAt(const char* at, std::size_t size) {
-  if (size < syntax::kOptionStart.size()) return false;
-  for (std::size_t i = 0; i < syntax::kOptionStart.size(); ++i) {
-    if (syntax::foldedOptionByte(at[i]) != syntax::kOptionStart[i]) return false;
-  }
-  return true;
-}
+using syntax::optionStartAt;
 
 // How far around a join an edit can reach: the marker context of the first
 // dollar token on each side, and the tokens a split or a collapse leaves.

@@ -85,11 +85,7 @@ void TokenPage::restoreOptionStart(Token* afterJoin) {
   for (std::size_t back = farthestOpen; back > 0; --back) {
     const char* at = bytes + kReach - back;
     if (*at != '<' || back + right < kOptionStartSize) continue;
-    bool found = true;
-    for (std::size_t i = 1; i < kOptionStartSize && found; ++i) {
-      found = syntax::foldedOptionByte(at[i]) == syntax::kOptionStart[i];
-    }
-    if (!found) continue;
+    if (!syntax::optionStartAt(at, kOptionStartSize)) continue;
     // Cut it out of the tokens it spans and put it in as a token of its own;
     // it holds no line feed, so no run of them is split.
     const Position start = places[back - 1];

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "program_error.h"
+#include "text/messages.h"
 
 namespace {
 
@@ -35,6 +36,8 @@ DirectoryLock::DirectoryLock(const std::string& directory, std::ostream& err, bo
                              const LockWaiting& waiting) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point start = Clock::now();
+  // The lock is given the error stream alone, where its notice goes.
+  const Messages messages(err, err, quiet);
   bool noticed = false;
   std::chrono::milliseconds pause(5);
   for (;;) {
@@ -43,7 +46,7 @@ DirectoryLock::DirectoryLock(const std::string& directory, std::ostream& err, bo
     if (waited >= waiting.limit) throw ProgramError("foglalt: " + directory);
     if (!noticed && waited >= waiting.noticeAfter) {
       noticed = true;
-      if (!quiet) err << "varnok: notice: waiting for another run on " << directory << "\r\n";
+      messages.say(MessageKind::WaitNotice, "waiting for another run on " + directory);
     }
     // Woken in time for the notice and for the limit, not only at the polls.
     pause = std::min(pause, waiting.poll);

@@ -117,22 +117,27 @@ std::string bytesOf(std::istream& stream) {
   return text;
 }
 
-// The bounds of the line [first, last) of `bytes` as reading trims it: CR and
-// tab at both ends, then blanks at its end. A line feed never stands inside.
+// The bytes that reading trims at both ends of a line. A line feed stands in
+// a line only where lineAsRead is given one.
+bool trimmedAtBothEnds(char c) {
+  return c == '\r' || c == '\n' || c == '\t';
+}
+
+// The bounds of the line [first, last) of `bytes` as reading trims it: CR,
+// LF and tab at both ends, then blanks at its end.
 void trimAsRead(const char* bytes, std::size_t& first, std::size_t& last) {
-  while (first < last && (bytes[first] == '\r' || bytes[first] == '\t')) ++first;
-  while (last > first && (bytes[last - 1] == '\r' || bytes[last - 1] == '\t')) --last;
+  while (first < last && trimmedAtBothEnds(bytes[first])) ++first;
+  while (last > first && trimmedAtBothEnds(bytes[last - 1])) --last;
   while (last > first && bytes[last - 1] == ' ') --last;
 }
 
 }  // namespace
 
 std::string lineAsRead(std::string line) {
-  // A line read from a file holds no line feed; one given here is trimmed at
-  // the ends like the other bytes of the set.
-  trimLeft(line, "\r\n\t");
-  trimRight(line, "\r\n\t");
-  trimRight(line, " ");
+  std::size_t first = 0, last = line.size();
+  trimAsRead(line.data(), first, last);
+  line.erase(last);
+  line.erase(0, first);
   return line;
 }
 

@@ -33,6 +33,27 @@ TEST_F(TextFiles, ReadsNormalisedLines) {
   }
 }
 
+// One rule trims a line, whether it is read from a file or given alone; a
+// line feed given to lineAsRead is trimmed at its ends like CR and tab.
+TEST(LineAsRead, TrimsAsReadingTrimsEachLine) {
+  struct {
+    const char* line;
+    const char* trimmed;
+  } cases[] = {
+      {"", ""},          {"a", "a"},         {"\ta\t \r", "a\t"},   {"  a  ", "  a"},
+      {"\r\t\r", ""},    {"x\ry\r", "x\ry"}, {" \t ", " \t"},       {"\n a \n", " a"},
+      {"a\n \n", "a\n"}, {"\r\na\r\n", "a"}, {"a \t\r ", "a \t\r"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.trimmed, lineAsRead(c.line)) << testing::PrintToString(c.line);
+    const std::string line = c.line;
+    if (!line.empty() && line.find('\n') == std::string::npos) {
+      EXPECT_EQ(std::string(c.trimmed) + "\n", normalisedText(line))
+          << testing::PrintToString(line);
+    }
+  }
+}
+
 TEST_F(TextFiles, MissingFilesAndDirectories) {
   EXPECT_EQ("", generator.readTextFile("nincs.txt", false));
   EXPECT_EQ("nyitasi hiba: nincs.txt", errorOf([&] { generator.readTextFile("nincs.txt", true); }));

@@ -18,6 +18,7 @@ it, or the loop that it found.
 """
 
 import argparse
+import graphlib
 import os
 import re
 import subprocess
@@ -92,43 +93,36 @@ def symbol_edges(objects, nm="nm"):
     return edges
 
 
-def find_loop(nodes, edges):
-    """A list of folders that depend on each other in a loop, or None."""
-    successors = {node: sorted({b for (a, b) in edges if a == node}) for node in nodes}
-    state = {}
-    path = []
-
-    def visit(node):
-        state[node] = "open"
-        path.append(node)
-        for nxt in successors.get(node, []):
-            if state.get(nxt) == "open":
-                return path[path.index(nxt):] + [nxt]
-            if nxt not in state:
-                loop = visit(nxt)
-                if loop:
-                    return loop
-        state[node] = "done"
-        path.pop()
-        return None
-
+def folder_graph(nodes, edges):
+    """The folders as a graphlib sorter in which each folder comes before every
+    folder it depends on; an edge to or from a name that is no folder (an
+    include of a library beside src/) is no part of it."""
+    graph = graphlib.TopologicalSorter()
     for node in sorted(nodes):
-        if node not in state:
-            loop = visit(node)
-            if loop:
-                return loop
+        graph.add(node, *sorted({a for (a, b) in edges if b == node and a != node and a in nodes}))
+    return graph
+
+
+def find_loop(nodes, edges):
+    """A list of folders that depend on each other in a loop, each on the next
+    one, or None."""
+    try:
+        folder_graph(nodes, edges).prepare()
+    except graphlib.CycleError as error:
+        return error.args[1]
     return None
 
 
 def layer_order(nodes, edges):
-    """The folders, each before every folder it depends on."""
-    remaining = set(nodes)
+    """The folders, each before every folder it depends on; those that no
+    folder left depends on come next, in name order."""
+    graph = folder_graph(nodes, edges)
+    graph.prepare()
     order = []
-    while remaining:
-        # A folder that no remaining folder depends on comes first.
-        top = sorted(n for n in remaining if not any((m, n) in edges for m in remaining if m != n))
-        order.extend(top)
-        remaining -= set(top)
+    while graph.is_active():
+        ready = sorted(graph.get_ready())
+        order.extend(ready)
+        graph.done(*ready)
     return order
 
 
