@@ -154,8 +154,8 @@ std::size_t readXmlDeclaration(std::vector<CharsetDeclaration>& found, std::stri
   }
   const std::size_t end = page.find('>');
   if (end == std::string_view::npos) return 0;
-  const Attribute* encoding =
-      valuedAttribute(attributesOf(page, kOpen.size(), end), "encoding", false);
+  const std::vector<Attribute> attributes = attributesOf(page, kOpen.size(), end);
+  const Attribute* encoding = valuedAttribute(attributes, "encoding", false);
   if (encoding && encoding->quoted) {
     addDeclaration(found, page, encoding->valueAt, encoding->value.size());
   }
