@@ -62,21 +62,16 @@ std::size_t readValue(std::string_view page, std::size_t at, std::size_t end,
                       Attribute& attribute) {
   attribute.hasValue = true;
   attribute.quoted = at < end && (page[at] == '"' || page[at] == '\'');
-  std::size_t valueEnd;
-  std::size_t next;
+  std::size_t valueEnd = attribute.quoted ? at + 1 : at;
   if (attribute.quoted) {
-    const std::size_t close = page.substr(0, end).find(page[at], at + 1);
-    valueEnd = close == std::string_view::npos ? end : close;
-    next = valueEnd == end ? end : valueEnd + 1;
-    ++at;
+    while (valueEnd < end && page[valueEnd] != page[at]) ++valueEnd;
   } else {
-    valueEnd = at;
     while (valueEnd < end && !isBlankOrLineEnd(page[valueEnd])) ++valueEnd;
-    next = valueEnd;
   }
-  attribute.valueAt = at;
-  attribute.value = page.substr(at, valueEnd - at);
-  return next;
+  attribute.valueAt = attribute.quoted ? at + 1 : at;
+  attribute.value = page.substr(attribute.valueAt, valueEnd - attribute.valueAt);
+  // After a closing quote; a quote left open ends with the element.
+  return attribute.quoted && valueEnd < end ? valueEnd + 1 : valueEnd;
 }
 
 // The attributes of page[from, end), where `end` is the element's closing ">".

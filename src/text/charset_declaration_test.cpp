@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -208,6 +211,64 @@ TEST(CharsetDeclarationTest, AWholePageKeepsEveryOtherByte) {
   // A second rewrite finds only utf-8 and changes nothing.
   EXPECT_TRUE(rewriteDeclaredCharsetsToUtf8(page));
   EXPECT_EQ(after, page);
+}
+
+// Pages pieced together at random from the bytes the reading turns on: every
+// declaration found lies inside the page, in order and apart from the others,
+// and the rewrite changes those values and nothing else.
+TEST(CharsetDeclarationTest, RandomPagesKeepTheContract) {
+  const char* const pieces[] = {"<meta ",
+                                "<META\t",
+                                "<meta charset=",
+                                " charset = ",
+                                "charset=\"",
+                                "charset='",
+                                "<meta http-equiv=content-type content=\"",
+                                "http-equiv='Content-Type' ",
+                                "content=",
+                                "text/html; charset=",
+                                "CHARSET",
+                                "<?xml version=\"1.0\" encoding=\"",
+                                "encoding='",
+                                "<!--",
+                                "-->",
+                                "</head>",
+                                "</HEAD>",
+                                "utf-8",
+                                "latin2",
+                                " ",
+                                "\t",
+                                "\r\n",
+                                "/",
+                                "=",
+                                "\"",
+                                "'",
+                                ">",
+                                ";",
+                                "<",
+                                "x"};
+  std::mt19937 random(20240623);
+  std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
+  std::uniform_int_distribution<int> count(0, 40);
+  for (int round = 0; round < 20000; ++round) {
+    std::string page;
+    for (int k = count(random); k > 0; --k) page += pieces[piece(random)];
+    const std::vector<CharsetDeclaration> found = charsetDeclarations(page);
+    std::string expected;
+    std::size_t copied = 0;
+    for (const CharsetDeclaration& d : found) {
+      ASSERT_LE(copied, d.at) << page;
+      ASSERT_LE(d.at + d.length, page.size()) << page;
+      ASSERT_EQ(page.substr(d.at, d.length), d.value) << page;
+      expected += page.substr(copied, d.at - copied);
+      expected += isUtf8CharsetName(d.value) ? d.value : "utf-8";
+      copied = d.at + d.length;
+    }
+    expected += page.substr(copied);
+    std::string rewritten = page;
+    ASSERT_EQ(!found.empty(), rewriteDeclaredCharsetsToUtf8(rewritten)) << page;
+    ASSERT_EQ(expected, rewritten) << page;
+  }
 }
 
 TEST(CharsetDeclarationTest, DeclaresUtf8) {
