@@ -90,11 +90,9 @@ static_assert(sizeof(kIsoHigh) / sizeof(kIsoHigh[0]) == 0x100 - kIsoHighFirst,
               "one character for every byte from A1 to FF");
 
 // Codes from 1 up to this bound are written as the byte of the same value;
-// the rest of the C1 controls, 151 to 159, get references.
+// the rest of the C1 controls, 151 to 159, get references, and so does the
+// no-break space: no code is written as the byte A0.
 constexpr uint16_t kOwnByteLast = 150;
-// The byte A0 stands for the middle dot; the no-break space gets a reference.
-constexpr uint16_t kMiddleDot = 0x00B7;
-constexpr uint8_t kMiddleDotByte = 0xA0;
 
 // --- Lookup tables built from the lists above ---
 
@@ -192,7 +190,7 @@ constexpr std::array<uint64_t, (kUtf8SetSize + 63) / 64> buildUtf8Set() {
 constexpr std::array<uint64_t, (kUtf8SetSize + 63) / 64> kUtf8Set = buildUtf8Set();
 
 constexpr uint32_t referenceTableSize() {
-  uint32_t last = kOwnByteLast > kMiddleDot ? kOwnByteLast : kMiddleDot;
+  uint32_t last = kOwnByteLast;
   for (uint16_t code : kIsoHigh) last = code > last ? code : last;
   return last + 1;
 }
@@ -204,7 +202,6 @@ constexpr std::array<uint8_t, referenceTableSize()> buildReferenceBytes() {
   for (std::size_t i = 0; i < std::size(kIsoHigh); ++i) {
     bytes[kIsoHigh[i]] = static_cast<uint8_t>(kIsoHighFirst + i);
   }
-  bytes[kMiddleDot] = kMiddleDotByte;
   for (uint16_t code = 1; code <= kOwnByteLast; ++code) bytes[code] = static_cast<uint8_t>(code);
   return bytes;
 }
@@ -218,6 +215,27 @@ inline bool inUtf8Set(uint32_t code) {
 inline int lookUpReferenceByte(uint32_t code) {
   if (code == 0 || code >= kReferenceBytes.size() || kReferenceBytes[code] == 0) return -1;
   return kReferenceBytes[code];
+}
+
+inline bool inByteRange(char byte, uint8_t first, uint8_t last) {
+  const uint8_t value = static_cast<uint8_t>(byte);
+  return value >= first && value <= last;
+}
+
+// The code of the well-formed four-byte form at `at` (U+10000 to U+10FFFF),
+// or 0 when `at` holds none. The zero byte is no continuation byte, so the
+// test stops at the end of the text.
+inline uint32_t fourByteCode(const char* at) {
+  const uint8_t lead = static_cast<uint8_t>(at[0]);
+  if (lead < 0xF0 || lead > 0xF4) return 0;
+  const uint8_t low = lead == 0xF0 ? 0x90 : 0x80;
+  const uint8_t high = lead == 0xF4 ? 0x8F : 0xBF;
+  if (!inByteRange(at[1], low, high) || !inByteRange(at[2], 0x80, 0xBF) ||
+      !inByteRange(at[3], 0x80, 0xBF)) {
+    return 0;
+  }
+  return (lead & 0x07u) << 18 | (static_cast<uint8_t>(at[1]) & 0x3Fu) << 12 |
+         (static_cast<uint8_t>(at[2]) & 0x3Fu) << 6 | (static_cast<uint8_t>(at[3]) & 0x3Fu);
 }
 
 // --- The candidates, each fed one byte at a time ---
@@ -388,31 +406,38 @@ std::string Generator::utf8ToReferences(const char* text) {
   const char* at = text;
   while (*at != '\0') {
     const uint8_t lead = static_cast<uint8_t>(*at);
-    // Sequence length by the lead byte; 0 for a byte that can only continue.
-    const int length = lead < 0x80 ? 1 : lead < 0xC0 ? 0 : lead < 0xE0 ? 2 : 3;
-    if (length == 0) {
-      // Written through, so that a stray byte costs nothing of the text.
-      result += *at++;
-      continue;
+    uint32_t code = encoding_tables::fourByteCode(at);
+    if (code != 0) {
+      // A character beyond U+FFFF, which only a reference can carry.
+      at += 4;
+    } else {
+      // Sequence length by the lead byte; 0 for a byte that can only
+      // continue. Any other use of F0 to FF opens three bytes.
+      const int length = lead < 0x80 ? 1 : lead < 0xC0 ? 0 : lead < 0xE0 ? 2 : 3;
+      if (length == 0) {
+        // Written through, so that a stray byte costs nothing of the text.
+        result += *at++;
+        continue;
+      }
+      code = length == 1 ? lead : lead & (0x7Fu >> length);
+      int taken = 1;
+      for (; taken < length && at[taken] != '\0'; ++taken) {
+        code = code << 6 | (static_cast<uint8_t>(at[taken]) & 0x3F);
+      }
+      if (taken < length || code == 0) {
+        // Cut short by the end, or an overlong zero, which would otherwise
+        // end the text early: the bytes go through as they are.
+        result.append(at, taken);
+        at += taken;
+        continue;
+      }
+      at += length;
     }
-    uint32_t code = length == 1 ? lead : lead & (0x7Fu >> length);
-    int taken = 1;
-    for (; taken < length && at[taken] != '\0'; ++taken) {
-      code = code << 6 | (static_cast<uint8_t>(at[taken]) & 0x3F);
-    }
-    if (taken < length || code == 0) {
-      // Cut short by the end, or an overlong zero, which would otherwise end
-      // the text early: the bytes go through as they are.
-      result.append(at, taken);
-      at += taken;
-      continue;
-    }
-    at += length;
     const int byte = encoding_tables::lookUpReferenceByte(code);
     if (byte >= 0) {
       result += static_cast<char>(byte);
     } else {
-      char digits[8];
+      char digits[8];  // up to 1114111, seven digits
       const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, code);
       result += "&#";
       result.append(digits, written.ptr);

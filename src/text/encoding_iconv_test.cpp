@@ -48,14 +48,36 @@ TEST(EncodingTest, ReferenceTableAgreesWithIconv) {
         outAt == out + 1;
     int expectedByte = converted ? static_cast<uint8_t>(out[0]) : -1;
     // Where our table differs on purpose: the C1 controls from 151 on and the
-    // no-break space get references, and the byte A0 stands for the middle dot.
+    // no-break space get references.
     if (code >= 151 && code <= 0xA0) expectedByte = -1;
-    if (code == 0xB7) expectedByte = 0xA0;
     const std::string expected =
         expectedByte >= 0 ? std::string(1, static_cast<char>(expectedByte)) : reference(code);
     if (Generator::utf8ToReferences(utf8Of(code).c_str()) != expected) mismatches.push_back(code);
   }
   iconv_close(converter);
+  EXPECT_EQ(std::vector<uint32_t>{}, mismatches);
+}
+
+// The four-byte forms as glibc encodes them: each is the reference of its code.
+TEST(EncodingTest, FourByteFormsAgreeWithIconv) {
+  iconv_t encoder = iconv_open("UTF-8", "UTF-32LE");
+  ASSERT_NE(reinterpret_cast<iconv_t>(-1), encoder);
+  std::vector<uint32_t> mismatches;
+  for (uint32_t code = 0x10000; code <= 0x10FFFF; ++code) {
+    char in[4] = {static_cast<char>(code), static_cast<char>(code >> 8),
+                  static_cast<char>(code >> 16), 0};
+    char out[5] = {};
+    char* inAt = in;
+    char* outAt = out;
+    size_t inLeft = sizeof in;
+    size_t outLeft = sizeof out - 1;
+    iconv(encoder, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(encoder, &inAt, &inLeft, &outAt, &outLeft) == static_cast<size_t>(-1) ||
+        outAt != out + 4 || Generator::utf8ToReferences(out) != reference(code)) {
+      mismatches.push_back(code);
+    }
+  }
+  iconv_close(encoder);
   EXPECT_EQ(std::vector<uint32_t>{}, mismatches);
 }
 

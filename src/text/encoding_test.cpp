@@ -52,7 +52,7 @@ TEST(EncodingTest, ClassifiesAndConverts) {
 
       // Conversion.
       {"tuz", "t\xC5\xB1z", std::nullopt, "t\xFBz"},
-      {"middle dot", "\xC2\xB7", std::nullopt, "\xA0"},
+      {"middle dot, which ISO 8859-2 lacks", "\xC2\xB7", std::nullopt, "&#183;"},
       {"no-break space", "\xC2\xA0", std::nullopt, "&#160;"},
       {"U+0096 is its own byte", "\xC2\x96", std::nullopt, "\x96"},
       {"U+0097 is not", "\xC2\x97", std::nullopt, "&#151;"},
@@ -63,7 +63,39 @@ TEST(EncodingTest, ClassifiesAndConverts) {
        "A",
        std::nullopt, "\xC1"},
       {"overlong form", "\xC1\x81", std::nullopt, "A"},
-      {"F0 opens three bytes", "\xF0\x9F\x98\x80", std::nullopt, "&#2008;\x80"},
+      // Four-byte forms: one character each, written as a reference.
+      {"emoji", "\xF0\x9F\x93\x9A", std::nullopt, "&#128218;"},
+      {"emoji between letters",
+       "a\xF0\x9F\x98\x80"
+       "b",
+       std::nullopt, "a&#128512;b"},
+      {"lowest four-byte form", "\xF0\x90\x80\x80", std::nullopt, "&#65536;"},
+      {"lead F1", "\xF1\x80\x80\x80", std::nullopt, "&#262144;"},
+      {"lead F3, highest continuations", "\xF3\xBF\xBF\xBF", std::nullopt, "&#1048575;"},
+      {"highest four-byte form", "\xF4\x8F\xBF\xBF", std::nullopt, "&#1114111;"},
+      {"two four-byte forms in a row", "\xF0\x9F\x93\x9A\xF0\x9F\x93\x96", std::nullopt,
+       "&#128218;&#128214;"},
+      // Any other use of F0 to FF opens three bytes, as any lead from E0 up.
+      {"F0 overlong: b1 below 90", "\xF0\x8F\xBF\xBF", std::nullopt, "&#1023;\xBF"},
+      {"F4 beyond U+10FFFF: b1 above 8F", "\xF4\x90\x80\x80", std::nullopt, "&#17408;\x80"},
+      {"F1 with b1 below 80", "\xF1\x41\x80\x80", std::nullopt, "&#4160;\x80"},
+      {"F2 with b1 above BF", "\xF2\xC0\x80\x80", std::nullopt, "&#8192;\x80"},
+      {"F5 is no four-byte lead", "\xF5\x80\x80\x80", std::nullopt, "&#20480;\x80"},
+      {"F8 is no four-byte lead", "\xF8\x88\x80\x80", std::nullopt, "&#33280;\x80"},
+      {"third byte no continuation",
+       "\xF0\x9F"
+       "A"
+       "\x80",
+       std::nullopt, "&#1985;\x80"},
+      {"fourth byte no continuation",
+       "\xF0\x9F\x93"
+       "A",
+       std::nullopt, "&#2003;A"},
+      {"fourth byte a lead", "\xF0\x9F\x93\xC3\xA1", std::nullopt, "&#2003;\xE1"},
+      {"four-byte form cut short by the end", "\xF0\x9F\x93", std::nullopt, "&#2003;"},
+      {"four-byte form cut short by the zero byte", "\xF0\x9F\x93\x00\x9A"s, std::nullopt,
+       "&#2003;"},
+      {"F0 with two bytes only", "\xF0\x9F", std::nullopt, "\xF0\x9F"},
       {"stray byte goes through",
        "ab\xA9"
        "cd",
@@ -196,7 +228,30 @@ TEST(EncodingTest, SetsHaveAllTheirMembers) {
     if (referenceByte(code) >= 0) ++withByte;
   }
   EXPECT_EQ(262, recognised);
-  EXPECT_EQ(150 + 1 + 95, withByte);  // own bytes, the middle dot, ISO 8859-2 A1-FF
+  EXPECT_EQ(150 + 95, withByte);  // own bytes, ISO 8859-2 A1-FF
+  EXPECT_EQ(-1, referenceByte(0x00A0));
+  EXPECT_EQ(-1, referenceByte(0x00B7));
+}
+
+// Every well-formed four-byte form gives the reference of its own code, and
+// four-byte forms are no evidence for UTF-8: the count does not change.
+TEST(EncodingTest, ConvertsEveryFourByteForm) {
+  std::vector<uint32_t> wrong;
+  for (uint32_t code = 0x10000; code <= 0x10FFFF; ++code) {
+    const char text[] = {static_cast<char>(0xF0 | code >> 18),
+                         static_cast<char>(0x80 | (code >> 12 & 0x3F)),
+                         static_cast<char>(0x80 | (code >> 6 & 0x3F)),
+                         static_cast<char>(0x80 | (code & 0x3F)), '\0'};
+    if (Generator::utf8ToReferences(text) != "&#" + std::to_string(code) + ";") {
+      wrong.push_back(code);
+    }
+  }
+  EXPECT_EQ(std::vector<uint32_t>{}, wrong);
+
+  // Two recognised letters and an emoji: still two, so not classified 4.
+  const std::string twoAndEmoji = "\xC3\xA1rv\xC3\xADz \xF0\x9F\x93\x9A";
+  EXPECT_EQ(2, countCandidates(twoAndEmoji.c_str()).utf8);
+  EXPECT_EQ(EncodingLatin2, detectEncoding(twoAndEmoji.c_str()));
 }
 
 }  // namespace
