@@ -488,13 +488,17 @@ def finish(w, args, pages, expect):
     return manifest
 
 
-def single_page(w, template, cfg_lines, texts=(), expect=None, crlf=False):
-    """A site of one variant and one language, made of the given texts."""
+def single_page(w, template, cfg_lines, texts=(), expect=None, crlf=False,
+                patch="/* KELL: alap */\nbody\n{\n  margin: 0;\n}\n", stylesheet=None):
+    """A site of one variant and one language, made of the given texts. The
+    stylesheet, when given, is the existing www/p.css that `patch` completes."""
     w.write("p.cfg", "\n".join(cfg_lines) + "\n", crlf=crlf)
     w.write("p.htp", template if isinstance(template, bytes) else latin2(template), crlf=crlf)
     for rel, data in texts:
         w.write(rel, data, crlf=crlf)
-    w.write("p.csp", "/* KELL: alap */\nbody\n{\n  margin: 0;\n}\n", crlf=crlf)
+    w.write("p.csp", patch, crlf=crlf)
+    if stylesheet is not None:
+        w.write("www/p.css", stylesheet, crlf=crlf)
     args = ["-cfg", "p.cfg", "-htp", "p.htp", "-csp", "p.csp", "-output", "www"]
     pages = [{"path": "www/p.html", "inputs": ["p.cfg", "p.htp"] + [t[0] for t in texts]}]
     return finish(w, args, pages, expect or {"exit": 0})
@@ -753,6 +757,40 @@ def shape_unpaired(root, count, seed):
 
 
 SHAPES["unpaired"] = shape_unpaired
+
+
+def shape_unclosed_comments(root, count, seed):
+    """A 1.0 MB patch of `count` required blocks, each with "/* } */" before
+    its closing brace, so that each ends inside its comment, and no existing
+    stylesheet: every block is appended, and each is two findings of -warn
+    and -check with their lines."""
+    w = Writer(root)
+    count = count or 25000
+    patch = "".join("/* KELL: r */\n.s%05d\n{\n  a: 0; /* } */\n}\n" % i for i in range(count))
+    return single_page(w, "<p>$KONYVTARNEV</p>\n", CFG, patch=patch)
+
+
+SHAPES["unclosed-comments"] = shape_unclosed_comments
+
+
+def shape_shadowed_selectors(root, count, seed):
+    """`count` required blocks whose selectors the existing 0.8 MB stylesheet
+    holds only inside longer selectors and inside comments, half of them in
+    a rule first and half in a comment first: each block is taken as present
+    where its selector first heads a rule, and each is a finding of -warn and
+    -check."""
+    w = Writer(root)
+    count = count or 10000
+    patch = "".join("/* KELL: r */\n.s%05d a\n{\n  a: 0;\n}\n" % i for i in range(count))
+    css = []
+    for i in range(count):
+        comment = "/* .s%05d a: menülinkek */\n" % i
+        rule = ".s%05d a.aktiv, .s%05d a:hover\n{\n  color: #663;\n}\n\n" % (i, i)
+        css.append(rule + comment if i % 2 == 0 else comment + rule)
+    return single_page(w, "<p>$KONYVTARNEV</p>\n", CFG, patch=patch, stylesheet="".join(css))
+
+
+SHAPES["shadowed-selectors"] = shape_shadowed_selectors
 
 
 def main():

@@ -455,6 +455,21 @@ def lock_rows(b, want, seed):
                                     seed=seed))
 
 
+def stylesheet_rows(unclosed, shadowed, seed):
+    """The stylesheet completions whose searches would read the stylesheet, or
+    the patch, once for every required block: rows plainly and with -warn."""
+    return [
+        ("%s required blocks ending in comments" % format(unclosed, ","),
+         "a %.1f MB patch of %s required blocks, each with /* } */ before its closing brace, "
+         "all appended" % (unclosed * 42 / 2**20, format(unclosed, ",")),
+         lambda s: gen_site.shape_unclosed_comments(s, unclosed, seed)),
+        ("%s shadowed required blocks" % format(shadowed, ","),
+         "%s required blocks whose selectors a %.1f MB stylesheet holds only in longer selectors "
+         "and in comments" % (format(shadowed, ","), shadowed * 81 / 2**20),
+         lambda s: gen_site.shape_shadowed_selectors(s, shadowed, seed)),
+    ]
+
+
 def label_key(label):
     return "".join(c if c.isalnum() else "-" for c in label.lower()).strip("-")
 
@@ -610,6 +625,8 @@ def main():
         names = 1_000 if a.quick else 60_000
         values = 100 if a.quick else 2_000
         unpaired = 1_000 if a.quick else 40_000
+        unclosed = 1_000 if a.quick else 25_000
+        shadowed = 500 if a.quick else 10_000
         patho = [
             ("%s dollar forms" % format(dollars, ","),
              "%s distinct discovered dollar forms in a 1.3 MB template" % format(dollars, ","),
@@ -638,7 +655,7 @@ def main():
              "%s names, configured and discovered, prefixes of one another, in a 3.5 MB site"
              % format(names, ","),
              lambda s: gen_site.shape_names(s, names, seed)),
-        ]
+        ] + stylesheet_rows(unclosed, shadowed, seed)
         for label, shape, build in patho:
             if want(label):
                 b.pathological_row(label, shape, build)
@@ -659,7 +676,8 @@ def main():
              "%s begin markers without their end markers in a 1.2 MB template, with -warn: "
              "a finding with its line for each" % format(unpaired, ","),
              lambda s: gen_site.shape_unpaired(s, unpaired, seed)),
-        ]
+        ] + [("-warn, " + label, shape + ", with -warn: a finding for each", build)
+             for label, shape, build in stylesheet_rows(unclosed, shadowed, seed)]
         for label, shape, build in warned:
             if want(label):
                 b.pathological_row(label, shape, build, flags=["-warn"], expect={"exit": 0})

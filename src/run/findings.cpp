@@ -19,7 +19,7 @@
 #include "page_syntax.h"
 #include "platform/platform.h"
 #include "program_error.h"
-#include "stylesheet/rule_completion.h"
+#include "stylesheet/stylesheet_findings.h"
 #include "template/classification.h"
 #include "template/option_filter.h"
 #include "text/encoding.h"
@@ -139,15 +139,6 @@ bool isBlank(const std::string& text) {
   return text.find_first_not_of(" \t\r\n") == std::string::npos;
 }
 
-std::size_t findUnclosedComment(const std::string& block) {
-  for (std::size_t open = block.find("/*"); open != std::string::npos;) {
-    std::size_t close = block.find("*/", open + 2);
-    if (close == std::string::npos) return open;
-    open = block.find("/*", close + 2);
-  }
-  return std::string::npos;
-}
-
 std::size_t findWindows1250Byte(const std::string& text, std::size_t from) {
   for (std::size_t at = from; at < text.size();) {
     if (const std::size_t length = sequenceLength(text, at)) {
@@ -159,52 +150,6 @@ std::size_t findWindows1250Byte(const std::string& text, std::size_t from) {
     ++at;
   }
   return std::string::npos;
-}
-
-TextSpans commentSpans(const std::string& stylesheet) {
-  TextSpans spans;
-  for (std::size_t open = stylesheet.find("/*"); open != std::string::npos;) {
-    const std::size_t close = stylesheet.find("*/", open + 2);
-    if (close == std::string::npos) {
-      spans.emplace_back(open, stylesheet.size());
-      break;
-    }
-    spans.emplace_back(open, close + 2);
-    open = stylesheet.find("/*", close + 2);
-  }
-  return spans;
-}
-
-bool insideSpan(const TextSpans& spans, std::size_t position) {
-  // The first span that ends after the position is the only one that may
-  // hold it: spans do not overlap.
-  auto span = std::upper_bound(
-      spans.begin(), spans.end(), position,
-      [](std::size_t at, const std::pair<std::size_t, std::size_t>& s) { return at < s.second; });
-  return span != spans.end() && span->first <= position;
-}
-
-bool standsAsOwnSelector(const std::string& stylesheet, std::size_t at, std::size_t length) {
-  std::size_t before = at;
-  while (before > 0 && (stylesheet[before - 1] == ' ' || stylesheet[before - 1] == '\t')) --before;
-  if (before > 0 &&
-      std::string_view("\n,}").find(stylesheet[before - 1]) == std::string_view::npos) {
-    return false;
-  }
-  std::size_t after = std::min(at + length, stylesheet.size());
-  while (after < stylesheet.size() && (stylesheet[after] == ' ' || stylesheet[after] == '\t')) {
-    ++after;
-  }
-  return after == stylesheet.size() ||
-         std::string_view("\n,{").find(stylesheet[after]) != std::string_view::npos;
-}
-
-std::size_t findOwnRuleHead(const std::string& stylesheet, const std::string& selector) {
-  const TextSpans comments = commentSpans(stylesheet);
-  // Every occurrence, overlapping ones too, is a candidate.
-  return findRuleHead(stylesheet, selector, 1, [&](std::size_t at) {
-    return !insideSpan(comments, at) && standsAsOwnSelector(stylesheet, at, selector.size());
-  });
 }
 
 std::vector<PrefixShadow> findPrefixShadows(const std::string& templateText,
@@ -866,42 +811,23 @@ void FindingsReport::stylesheetCompleted(const char* patchPath, const char* styl
                                          const std::string& patch,
                                          const std::vector<std::string>& blocks,
                                          const std::vector<bool>& appended) {
-  // Each block is where the scan for required blocks found it.
-  std::vector<std::size_t> starts;
-  std::size_t scan = 0;
-  for (const std::string& block : blocks) {
-    starts.push_back(patch.find(block, scan));
-    scan = starts.back() + block.size() - 1;
-  }
-  for (std::size_t i = 0; i < blocks.size(); ++i) {
-    if (!appended[i]) continue;
-    warn(patchPath, lineOf(patch, starts[i]),
-         "the required block of '" + selectorOf(blocks[i]) + "' would be appended to " +
-             stylesheetPath,
+  for (const BlockFinding& block : blocksToAppend(patch, blocks, appended)) {
+    warn(patchPath, block.line,
+         "the required block of '" + block.selector + "' would be appended to " + stylesheetPath,
          false);
   }
-  for (std::size_t i = 0; i < blocks.size(); ++i) {
-    const std::size_t open = findUnclosedComment(blocks[i]);
-    if (open == std::string::npos) continue;
-    warn(patchPath, lineOf(patch, starts[i] + open),
-         "the required block of '" + selectorOf(blocks[i]) +
+  for (const BlockFinding& block : blocksEndingInComments(patch, blocks)) {
+    warn(patchPath, block.line,
+         "the required block of '" + block.selector +
              "' has a /* without */ before its closing }, so it ends inside the comment");
   }
-  // Blocks taken as present from an occurrence of their selector that heads
-  // no rule of the selector's own, where none does.
-  const TextSpans comments = commentSpans(ruleStylesheet_);
-  for (const RuleFound& found : rulesFound_) {
-    if (found.block >= blocks.size()) continue;
-    const std::string selector = selectorOf(blocks[found.block]);
-    const bool inComment = insideSpan(comments, found.position);
-    if (!inComment && standsAsOwnSelector(ruleStylesheet_, found.position, selector.size())) {
-      continue;
-    }
-    if (findOwnRuleHead(ruleStylesheet_, selector) != std::string::npos) continue;
-    warn(patchPath, lineOf(patch, starts[found.block]),
+  for (const ShadowedBlock& shadow :
+       blocksTakenFromShadows(patch, blocks, ruleStylesheet_, rulesFound_)) {
+    const std::string& selector = shadow.block.selector;
+    warn(patchPath, shadow.block.line,
          "the required block of '" + selector + "' is taken as present from " + stylesheetPath +
-             "(" + Generator::numberText(lineOf(ruleStylesheet_, found.position)) + "), where '" +
-             selector + "' stands inside " + (inComment ? "a comment" : "a longer selector") +
+             "(" + Generator::numberText(shadow.stylesheetLine) + "), where '" + selector +
+             "' stands inside " + (shadow.inComment ? "a comment" : "a longer selector") +
              ", so it is not appended");
   }
   rulesFound_.clear();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "output_files.h"
+#include "stylesheet/stylesheet_findings.h"
 #include "tables.h"
 #include "variant_notes.h"
 
@@ -68,12 +69,6 @@ class FindingsReport : public VariantNotes {
     std::string content;  // what the run writes, or would write
   };
 
-  // A rule search that accepted an occurrence of a block's selector.
-  struct RuleFound {
-    std::size_t block;
-    std::size_t position;  // in ruleStylesheet_
-  };
-
   // One finding: "varnok: warning: " + file, "(" + line + ")" when there is
   // one, ": " and the sentence. It counts unless `counts` is false.
   void warn(const std::string& file, int32_t line, const std::string& sentence, bool counts = true);
@@ -126,31 +121,11 @@ std::size_t findUnstableLine(const std::string& content);
 // feeds.
 bool isBlank(const std::string& text);
 
-// The position of the first "/*" in `block` that has no "*/" after it, or
-// npos.
-std::size_t findUnclosedComment(const std::string& block);
-
 // The position of the first byte from 80 to 9F (hex) at or after `from` that
 // is no part of a well-formed UTF-8 sequence, or npos. Such a byte is
 // Windows-1250 punctuation (its quotation marks and dashes), and a control
 // character in ISO 8859-2.
 std::size_t findWindows1250Byte(const std::string& text, std::size_t from = 0);
-
-// The comments of a stylesheet, in text order: each from its "/*" up to the
-// end of the first "*/" after it, or to the end of the text; [first, second).
-using TextSpans = std::vector<std::pair<std::size_t, std::size_t>>;
-TextSpans commentSpans(const std::string& stylesheet);
-bool insideSpan(const TextSpans& spans, std::size_t position);
-
-// True when the `length` bytes at `at` of `stylesheet` stand as a selector of
-// their own: before them on their line, past blanks and tabs, nothing or a
-// "," or "}"; after them, past blanks and tabs, the line's end, a "," or "{".
-bool standsAsOwnSelector(const std::string& stylesheet, std::size_t at, std::size_t length);
-
-// The first occurrence of `selector` in `stylesheet` that heads a rule of its
-// own: outside comments, standing as its own selector, and followed by a "{"
-// before the next "}"; npos when none does.
-std::size_t findOwnRuleHead(const std::string& stylesheet, const std::string& selector);
 
 // A configured name whose dollar form stands directly before a further name
 // character, so that expansion replaces the start of a longer dollar form.

@@ -80,14 +80,6 @@ TEST(Findings, UnpairedBlockMarkers) {
   }
 }
 
-TEST(Findings, UnclosedComments) {
-  const std::size_t none = std::string::npos;
-  EXPECT_EQ(none, findUnclosedComment("/* KELL: a */\na\n{\n}"));
-  EXPECT_EQ(21u, findUnclosedComment("/* KELL: a */\na\n{\nx; /* a }"));
-  EXPECT_EQ(0u, findUnclosedComment("/* KELL: a\na\n{\n}"));
-  EXPECT_EQ(none, findUnclosedComment("/* a */ /* b */}"));
-}
-
 TEST(Findings, Windows1250Bytes) {
   const std::size_t none = std::string::npos;
   struct {
@@ -114,61 +106,6 @@ TEST(Findings, Windows1250Bytes) {
   EXPECT_EQ(3u, findWindows1250Byte("\x84"
                                     "ab\x84\x84",
                                     1));
-}
-
-TEST(Findings, CommentSpans) {
-  const std::string text = "a /* b */ c /* d";
-  const TextSpans spans = commentSpans(text);
-  ASSERT_EQ(2u, spans.size());
-  EXPECT_EQ(std::make_pair(std::size_t{2}, std::size_t{9}), spans[0]);
-  EXPECT_EQ(std::make_pair(std::size_t{12}, text.size()), spans[1]);  // never closed
-  const bool inside[] = {false, false, true,  true,  true, true, true, true,
-                         true,  false, false, false, true, true, true, true};
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    EXPECT_EQ(inside[at], insideSpan(spans, at)) << at;
-  }
-  EXPECT_TRUE(commentSpans("no comment */").empty());
-  EXPECT_FALSE(insideSpan({}, 0));
-}
-
-TEST(Findings, SelectorsOfTheirOwn) {
-  struct {
-    const char* stylesheet;
-    std::size_t at;
-    bool own;
-  } const cases[] = {
-      {"ul.fulek li {", 0, true},        {"ul.fulek li\n{", 0, true},
-      {"ul.fulek li", 0, true},  // the end of the text
-      {"h1, ul.fulek li {", 4, true},    {"h1,ul.fulek li{", 3, true},
-      {"} ul.fulek li, p {", 2, true},   {"x\n\tul.fulek li\t,", 3, true},
-      {"ul.fulek li.aktiv {", 0, false}, {"ul.fulek li a {", 0, false},
-      {"ul.fulek li:hover {", 0, false}, {"div ul.fulek li {", 4, false},
-      {"ul > ul.fulek li {", 5, false},  {"{ ul.fulek li {", 2, false},
-      {"/* ul.fulek li */", 3, false},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(c.own, standsAsOwnSelector(c.stylesheet, c.at, 11)) << c.stylesheet;
-  }
-}
-
-TEST(Findings, OwnRuleHeads) {
-  const std::size_t none = std::string::npos;
-  struct {
-    const char* stylesheet;
-    std::size_t found;
-  } const cases[] = {
-      {"ul a\n{\n}\n", 0},
-      {"/* ul a */\nul a\n{\n}\n", 11},      // past the comment
-      {"ul a.x\n{\n}\n", none},              // only a longer selector
-      {"/* ul a */ p\n{\n}\n", none},        // only a comment
-      {"p { color: ul a; }\nul a {", none},  // in declarations, then no rule
-      {"h1, ul a\n{\n}\n", 4},
-      {"ul a.x {\n}\nul a, p {\n}\n", 11},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(c.found, findOwnRuleHead(c.stylesheet, "ul a")) << c.stylesheet;
-  }
-  EXPECT_EQ(none, findOwnRuleHead("{}", ""));
 }
 
 namespace {

@@ -40,42 +40,69 @@ std::string blockAsReadBack(const std::string& block) {
   return text;
 }
 
-// True when `block` is to be appended. Where the rule search took it as
-// present, `ruleHead` is the occurrence of its selector that it accepted;
-// otherwise npos.
-bool isMissing(const std::string& block, const std::string& stylesheet, std::size_t& ruleHead) {
-  ruleHead = std::string::npos;
-  if (stylesheet.find(blockAsReadBack(block)) != std::string::npos) return false;
-  std::string selector = selectorOf(block);
-  if (selector.empty()) return false;
-  ruleHead = findRuleHead(stylesheet, selector, selector.size(), [](std::size_t) { return true; });
-  return ruleHead == std::string::npos;
+// Where a required block stands in the stylesheet as it was read.
+struct BlockPresence {
+  bool missing;  // to be appended
+  // Where the rule search took it as present, the occurrence of its selector
+  // that it accepted; otherwise npos.
+  std::size_t ruleHead;
+};
+
+// The presence of every block of `blocks` in `stylesheet`, each sought in one
+// pass for all: a block is present when the stylesheet holds it verbatim as it
+// reads back, or else when an occurrence of its selector heads a rule; a block
+// without a selector is never missing.
+std::vector<BlockPresence> presenceOf(const TextList& blocks, const std::string& stylesheet) {
+  std::vector<std::string> readBack;
+  for (const std::string& block : blocks) readBack.push_back(blockAsReadBack(block));
+  const std::vector<std::size_t> verbatim =
+      PatternSearch(readBack).firstIn(stylesheet, {{0, stylesheet.size()}});
+  std::vector<bool> present;
+  std::vector<std::string> selectors;
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    // The empty text stands anywhere, as a search for it finds it.
+    present.push_back(readBack[i].empty() || verbatim[i] != std::string::npos);
+    selectors.push_back(present.back() ? std::string() : selectorOf(blocks[i]));
+  }
+  const std::vector<std::size_t> heads =
+      findRuleHeads(stylesheet, ruleHeadSpans(stylesheet), selectors);
+  std::vector<BlockPresence> presence;
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    if (present[i] || selectors[i].empty()) {
+      presence.push_back({false, std::string::npos});
+    } else {
+      presence.push_back({heads[i] == std::string::npos, heads[i]});
+    }
+  }
+  return presence;
 }
 
 }  // namespace
 
-std::size_t findRuleHead(const std::string& stylesheet, const std::string& selector,
-                         std::size_t step, const std::function<bool(std::size_t)>& accept) {
-  if (selector.empty()) return std::string::npos;
-  // The occurrences come in increasing order, so the next "{" and "}" found
-  // for one occurrence stay valid for later ones until they are passed.
-  std::size_t nextOpen = 0, nextClose = 0;
-  bool started = false;
-  for (std::size_t at = stylesheet.find(selector); at != std::string::npos;
-       at = stylesheet.find(selector, at + step)) {
-    if (!started || (nextOpen != std::string::npos && nextOpen < at)) {
-      nextOpen = stylesheet.find('{', at);
-    }
-    if (!started || (nextClose != std::string::npos && nextClose < at)) {
-      nextClose = stylesheet.find('}', at);
-    }
-    started = true;
-    if (nextOpen != std::string::npos && nextClose != std::string::npos && nextOpen < nextClose &&
-        accept(at)) {
-      return at;
-    }
+TextSpans ruleHeadSpans(const std::string& stylesheet) {
+  TextSpans heads;
+  // A "{" after the last "}" has no "}" after it.
+  const std::size_t lastClose = stylesheet.rfind('}');
+  if (lastClose == std::string::npos) return heads;
+  std::size_t start = 0;
+  for (std::size_t at = 0; at < lastClose; ++at) {
+    const char byte = stylesheet[at];
+    if (byte != '{' && byte != '}') continue;
+    if (byte == '{' && start < at) heads.emplace_back(start, at);
+    start = at + 1;
   }
-  return std::string::npos;
+  return heads;
+}
+
+std::vector<std::size_t> findRuleHeads(const std::string& stylesheet, const TextSpans& heads,
+                                       const std::vector<std::string>& selectors) {
+  // Without a brace of its own, an occurrence lies wholly inside the stretch
+  // between two braces that holds its start, and the next "{" comes before the
+  // next "}" just when that stretch is a rule head. The completion's search
+  // went on the selector's length after each occurrence that it refused; it
+  // refused only occurrences outside rule heads, which end before the next
+  // rule head starts, so it always reached the first occurrence inside one.
+  return PatternSearch(selectors).firstIn(stylesheet, heads);
 }
 
 // Empty when the block has none, or when it is empty, which would match
@@ -101,13 +128,15 @@ void Generator::completeStylesheet(const char* patchPath, const char* stylesheet
   std::string stylesheet = readTextFile(stylesheetPath, false);
   // Every block is tested against the stylesheet as it was read, not against
   // blocks appended before it.
+  const std::vector<BlockPresence> presence = presenceOf(blocks, stylesheet);
   std::string additions;
   std::vector<bool> appended;
   for (std::size_t i = 0; i < blocks.size(); ++i) {
-    std::size_t ruleHead;
-    appended.push_back(isMissing(blocks[i], stylesheet, ruleHead));
+    appended.push_back(presence[i].missing);
     if (appended.back()) additions += "\n\n" + blocks[i] + "\n\n";
-    if (ruleHead != std::string::npos) notes_.ruleFound(i, stylesheet, ruleHead);
+    if (presence[i].ruleHead != std::string::npos) {
+      notes_.ruleFound(i, stylesheet, presence[i].ruleHead);
+    }
   }
   stylesheet += additions;
   collapseLineFeedRuns(stylesheet);

@@ -1,20 +1,29 @@
 // Stylesheet completion is Generator::completeStylesheet (generator.h); this
-// is what others need of its reading of a required block.
+// is what others need of its reading of a required block and of its rule
+// search.
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <string>
+#include <vector>
+
+#include "stylesheet/pattern_search.h"
 
 // The selector of the required block `block`: what follows its first line
 // feed (the whole block when it has none) up to the next line feed or "{".
-// Empty when the block has no selector.
+// Empty when the block has no selector. It never holds a "{" or "}": the
+// block ends at its first "}".
 std::string selectorOf(const std::string& block);
 
-// The first occurrence of `selector` in `stylesheet` that heads a rule (the
-// next "{" after it comes before the next "}") and that `accept` takes; npos
-// when there is none, and for the empty selector. Each search for the next
-// occurrence goes on `step` bytes after the last one: the completion skips
-// the selector's length, as its rule search does.
-std::size_t findRuleHead(const std::string& stylesheet, const std::string& selector,
-                         std::size_t step, const std::function<bool(std::size_t)>& accept);
+// The rule heads of `stylesheet`: each stretch from its start, or from after
+// a "{" or "}", up to the next "{", where a "}" follows that "{" somewhere.
+// An occurrence of a selector heads a rule, for the rule search, where it lies
+// inside one of them: the next "{" after it comes before the next "}".
+TextSpans ruleHeadSpans(const std::string& stylesheet);
+
+// For each of `selectors`, which hold no "{" or "}" (as selectorOf gives
+// them), the first occurrence in `stylesheet` that heads a rule, in one pass
+// over the rule heads `heads` (ruleHeadSpans of the stylesheet); npos where
+// there is none, and for the empty selector.
+std::vector<std::size_t> findRuleHeads(const std::string& stylesheet, const TextSpans& heads,
+                                       const std::vector<std::string>& selectors);

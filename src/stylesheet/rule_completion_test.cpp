@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "generator.h"
+#include "stylesheet/rule_completion.h"
+#include "stylesheet/rule_search_reference.h"
 #include "test_helpers.h"
 #include "text/text_files.h"
 
@@ -153,4 +157,142 @@ TEST_F(RuleCompletion, NotesHearTheOccurrenceTheRuleSearchAccepted) {
   writeFile("www/s.css", std::string("/* .menu a */\np\n{\n}\n") + kMenuBlock + "\n");
   noting.completeStylesheet("s.csp", "www/s.css");
   EXPECT_EQ("1@3:.menu a;", notes.found);
+}
+
+TEST(RuleSearch, RuleHeadSpans) {
+  struct {
+    const char* stylesheet;
+    const char* heads;  // each span's text, between bars
+  } const cases[] = {
+      {"a {\n}\n", "|a |"},     {"a {\n} b, c {} d", "|a || b, c |"},
+      {"a {} b {", "|a |"},  // no "}" after the last "{"
+      {"{a}{b}", ""},        // empty stretches head nothing
+      {"a } b { c", ""},     // no "}" after its "{"
+      {"a } b { c }", "| b |"}, {"x { y { z }", "|x || y |"},
+      {"no braces", ""},
+  };
+  for (const auto& c : cases) {
+    const std::string stylesheet = c.stylesheet;
+    std::string heads;
+    for (const auto& span : ruleHeadSpans(stylesheet)) {
+      heads += "|" + stylesheet.substr(span.first, span.second - span.first) + "|";
+    }
+    EXPECT_EQ(c.heads, heads) << c.stylesheet;
+  }
+}
+
+TEST(RuleSearch, AllSelectorsAtOnceAsEachSoughtAlone) {
+  std::mt19937 random(1968);
+  auto pick = [&](std::size_t count) { return static_cast<std::size_t>(random() % count); };
+  static const char* const sheetPieces[] = {"a", "aa", "b",  " ",  ",",  "\n", "{",
+                                            "}", "/*", "*/", "a{", "}a", ".x"};
+  // As selectorOf gives them: no brace, no line feed.
+  static const char* const selectorPieces[] = {"a", "aa", "b", " ", ",", ".x", "*"};
+  auto accept = [](std::size_t) { return true; };
+  for (int round = 0; round < 4000; ++round) {
+    std::string stylesheet;
+    for (std::size_t n = pick(24); n > 0; --n)
+      stylesheet += sheetPieces[pick(std::size(sheetPieces))];
+    std::vector<std::string> selectors;
+    for (std::size_t n = pick(7); n > 0; --n) {
+      std::string selector;
+      for (std::size_t k = pick(4); k > 0; --k) {
+        selector += selectorPieces[pick(std::size(selectorPieces))];
+      }
+      selectors.push_back(selector);
+    }
+    std::vector<std::size_t> expected;
+    for (const std::string& selector : selectors) {
+      expected.push_back(findRuleHeadReference(stylesheet, selector, selector.size(), accept));
+      // Without a brace in the selector, the step after a refused occurrence
+      // changes nothing.
+      ASSERT_EQ(expected.back(), findRuleHeadReference(stylesheet, selector, 1, accept));
+    }
+    ASSERT_EQ(expected, findRuleHeads(stylesheet, ruleHeadSpans(stylesheet), selectors))
+        << "'" << stylesheet << "' round " << round;
+  }
+}
+
+namespace {
+
+// Hears all that completion tells of a stylesheet.
+class CompletionNotes : public VariantNotes {
+ public:
+  void ruleFound(std::size_t block, const std::string& stylesheet, std::size_t position) override {
+    found.push_back({block, position});
+    read = stylesheet;
+  }
+  void stylesheetCompleted(const char*, const char*, const std::string&,
+                           const std::vector<std::string>& completed,
+                           const std::vector<bool>& appendedBlocks) override {
+    blocks = completed;
+    appended = appendedBlocks;
+  }
+  std::vector<std::pair<std::size_t, std::size_t>> found;
+  std::string read;
+  std::vector<std::string> blocks;
+  std::vector<bool> appended;
+};
+
+}  // namespace
+
+TEST_F(RuleCompletion, BlocksArePresentAsEachWasSoughtAlone) {
+  // Each block sought on its own through the stylesheet as it was read:
+  // verbatim as it reads back, else by its selector heading a rule.
+  std::mt19937 random(2019);
+  auto pick = [&](std::size_t count) { return static_cast<std::size_t>(random() % count); };
+  static const char* const selectors[] = {".a", ".a b", "b", ".a,b", " .a", ""};
+  static const char* const bodies[] = {"{\n}", "{\nx: 1;\n}", "{ y; /* } */\n}", "{\r \n}"};
+  for (int round = 0; round < 300; ++round) {
+    std::vector<std::string> pieces;
+    for (std::size_t n = 1 + pick(4); n > 0; --n) {
+      pieces.push_back(std::string("/* KELL: k */\n") + selectors[pick(std::size(selectors))] +
+                       "\n" + bodies[pick(std::size(bodies))] + "\n");
+    }
+    std::string patch, stylesheet;
+    for (const std::string& piece : pieces) patch += piece;
+    for (std::size_t n = pick(6); n > 0; --n) {
+      switch (pick(4)) {
+        case 0:
+          stylesheet += pieces[pick(pieces.size())];
+          break;
+        case 1:
+          stylesheet += std::string("/* ") + selectors[pick(std::size(selectors))] + " */\n";
+          break;
+        case 2:
+          stylesheet += std::string(selectors[pick(std::size(selectors))]) + ".x {\n}\n";
+          break;
+        default:
+          stylesheet += std::string(selectors[pick(std::size(selectors))]) + " {\n}\n";
+      }
+    }
+    writeFile("s.csp", patch);
+    writeFile("www/s.css", stylesheet);
+    CompletionNotes notes;
+    const Generator noting(out, err, nullptr, &notes);
+    const std::string read = noting.readTextFile("www/s.css", false);
+    noting.completeStylesheet("s.csp", "www/s.css");
+
+    std::vector<std::pair<std::size_t, std::size_t>> found;
+    std::vector<bool> appended;
+    for (std::size_t i = 0; i < notes.blocks.size(); ++i) {
+      std::string readBack = normalisedText(notes.blocks[i]);
+      readBack.pop_back();
+      const std::string selector = selectorOf(notes.blocks[i]);
+      std::size_t head = std::string::npos;
+      if (read.find(readBack) == std::string::npos && !selector.empty()) {
+        head = findRuleHeadReference(read, selector, selector.size(),
+                                     [](std::size_t) { return true; });
+      }
+      if (head != std::string::npos) found.push_back({i, head});
+      appended.push_back(read.find(readBack) == std::string::npos && !selector.empty() &&
+                         head == std::string::npos);
+    }
+    ASSERT_FALSE(notes.blocks.empty()) << patch;
+    EXPECT_EQ(appended, notes.appended) << patch << "---\n" << stylesheet;
+    EXPECT_EQ(found, notes.found) << patch << "---\n" << stylesheet;
+    if (!found.empty()) {
+      EXPECT_EQ(read, notes.read);
+    }
+  }
 }
