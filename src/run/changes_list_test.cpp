@@ -34,31 +34,33 @@ std::string pageIn(const std::string& directory, const std::string& name) {
 TEST(ListedPath, IsThePathBelowTheOutputDirectory) {
   struct {
     const char* outputDir;
-    const char* name;  // as appended to the output directory
+    const char* path;
     const char* listed;
   } const cases[] = {
-      {"www", "index.html", "index.html"},
-      {"www", "eng/index.html", "eng/index.html"},
-      {"www/", "orbisk.css", "orbisk.css"},
-      {"site/www", "ger/m.html", "ger/m.html"},
-      {".", "index.html", "index.html"},
-      {"www", "a..b.html", "a..b.html"},
-      {"www", "..x/p.html", "..x/p.html"},
+      {"www", "www/index.html", "index.html"},
+      {"www", "www/eng/index.html", "eng/index.html"},
+      {"www/", "www/orbisk.css", "orbisk.css"},
+      {"site/www", "site/www/ger/m.html", "ger/m.html"},
+      {"www", "www/a..b.html", "a..b.html"},
+      {"www", "www/..x/p.html", "..x/p.html"},
       // A page name with ".." may lead out of the output directory.
-      {"www", "../x.html", ""},
-      {"www", "../www/x.html", ""},
-      {"www", "sub/../x.html", ""},
-      {"www", "eng/..", ""},
+      {"www", "www/../x.html", ""},
+      {"www", "www/../www/x.html", ""},
+      {"www", "www/sub/../x.html", ""},
+      {"www", "www/eng/..", ""},
+      // What is not formed under the output directory is not in it.
+      {"www", "other/index.html", ""},
+      {"www", "wwwx/index.html", ""},
+      {"www", "www", ""},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.outputDir) + " + " + c.name);
-    const std::string outputDir = native(c.outputDir);
-    EXPECT_EQ(native(c.listed), listedPath(pageIn(outputDir, c.name), outputDir));
+    EXPECT_EQ(native(c.listed), listedPath(native(c.path), native(c.outputDir))) << c.path;
   }
-  // What is not formed under the output directory is not in it.
-  EXPECT_EQ("", listedPath(native("other/index.html"), "www"));
-  EXPECT_EQ("", listedPath(native("wwwx/index.html"), "www"));
-  EXPECT_EQ("", listedPath("www", "www"));
+  // The part of the output directory is found as the platform appends a
+  // name to it, which may rewrite it.
+  EXPECT_EQ("index.html", listedPath(pageIn(".", "index.html"), "."));
+  EXPECT_EQ(native("eng/p.html"),
+            listedPath(pageIn(native("./www"), "eng/p.html"), native("./www")));
 }
 
 using Changes = TempDirTest;
