@@ -33,9 +33,10 @@ struct Settings {
   std::string outputDir = "www";
   std::string patchList = "orbisk.csp;orbiskhand.csp;app.csp;vak.csp";
   bool ignoreMissing = false;
-  // The list of what the run wrote and removed (-changes), none when empty.
-  std::string changesFile;
+  // -changes FILE: the list of what the run wrote and removed, where one
+  // was asked for.
   bool listChanges = false;
+  std::string changesFile;
   RunMode mode;
 };
 
