@@ -1,6 +1,6 @@
 // What a run does to its output tree, behind one interface: read what is
-// there, write a file when its content changed, make a directory, remove what
-// a killed run left, hold the output directory's lock. A normal run writes
+// there, write a file when its content changed, remove a file, make a
+// directory, remove what a killed run left, hold the output directory's lock. A normal run writes
 // (WritingOutput, text/writing_output.h); a checking run (-check, -diff) keeps
 // the files it would write in memory and reports instead (CheckingOutput,
 // run/checking_output.h). The driver picks one and hands it to the Generator;
@@ -18,14 +18,16 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <vector>
 
 class DirectoryLock;
 #include "program_error.h"
 
 struct OutputCounts {
-  int32_t files = 0;    // output files judged
+  int32_t files = 0;    // output files judged: written or kept
   int32_t changed = 0;  // written, or under check would be
   int32_t kept = 0;     // left as they were
+  int32_t removed = 0;  // removed, or under check would be
 };
 
 class OutputFiles {
@@ -58,6 +60,17 @@ class OutputFiles {
   // full disk it does not foresee.
   virtual std::string writeIfChanged(const char* path, const std::string& content) = 0;
 
+  // Removes the regular file at `path` and prints " - " + path + " torolve"
+  // (a checking run: " torolne", and under -diff the removal's diff after
+  // it), also under -quiet; a checking run only remembers that the file is
+  // gone, so that a later read of the path in this run finds no file. Raises
+  // "nem torolheto: " + path where no regular file stands there (a link is
+  // not followed) or the system refuses, with the system's reason as its
+  // note where it gave one; nothing is then removed and no line printed. A
+  // checking run raises it where that can be told beforehand
+  // (removalWouldFail: on POSIX the access to the file's directory).
+  virtual void removeFile(const char* path) = 0;
+
   // Removes what a killed run left beside `path`: a regular file at the
   // temporary name in its directory. Silent; what it cannot remove stays. A
   // checking run leaves it.
@@ -85,10 +98,22 @@ class OutputFiles {
 
   const OutputCounts& counts() const { return counts_; }
 
+  // The paths written and removed so far (under check: that would be), in
+  // the order of their lines; a path written twice is here twice.
+  const std::vector<std::string>& changedPaths() const { return changedPaths_; }
+
  protected:
+  // Counts the file at `path` as written and prints its line, ending in
+  // `word`.
+  void countWritten(const char* path, const char* word);
+  // Counts the file at `path` as removed and prints its line, ending in
+  // `word`.
+  void countRemoved(const char* path, const char* word);
+
   std::ostream& out_;
   const bool quiet_;
   OutputCounts counts_;
+  std::vector<std::string> changedPaths_;
 
  private:
   std::unique_ptr<DirectoryLock> lock_;

@@ -143,9 +143,14 @@ bool resolveLink(const char* path, std::string& target, SystemFailure* failure =
 // The path of the file `name` in the directory of the file `path`.
 std::string pathBeside(const std::string& path, const char* name);
 
-// Creates the file `path`, which must not exist yet, writes `content` to it as
-// a text stream of the platform would and closes it. False when any step
-// failed; a file it created may then be left, incomplete.
+// Creates the file `path`, which must not exist yet, writes `bytes` to it as
+// they are, no line end translated on any platform, and closes it. False when
+// any step failed; a file it created may then be left, incomplete.
+bool writeNewBytes(const std::string& path, const std::string& bytes,
+                   SystemFailure* failure = nullptr);
+
+// writeNewBytes of what a text stream of the platform writes for `content`
+// (textStreamBytes; portable.cpp).
 bool writeNewFile(const std::string& path, const std::string& content,
                   SystemFailure* failure = nullptr);
 
@@ -167,6 +172,41 @@ bool mayAddEntries(const std::string& directory, SystemFailure* failure = nullpt
 
 // Removes the file at `path`. False on failure.
 bool removeFile(const std::string& path, SystemFailure* failure = nullptr);
+
+// True when this process may remove the existing file `path`, as far as the
+// access to it tells beforehand (POSIX: write and search access to its
+// directory; Windows: the file is not read-only and opens with the right to
+// delete it). Removes nothing. `failure`, when given, tells why not, as the
+// removal would.
+bool mayRemoveFile(const std::string& path, SystemFailure* failure = nullptr);
+
+// What tells one directory from every other, however its path is spelled:
+// the device and the inode (POSIX), the volume and the file index (Windows).
+struct DirectoryIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+
+  bool operator==(const DirectoryIdentity& other) const {
+    return volume == other.volume && index == other.index;
+  }
+};
+
+// The identity of the directory at `path` (a link to one is followed). False
+// when no directory can be looked at there.
+bool directoryIdentity(const std::string& path, DirectoryIdentity& identity);
+
+// True when the directory `directory` is the directory `outer` or lies under
+// it, each decided by its identity: `directory` and its parents (its ".."
+// entries, up to the root) are compared with `outer` (portable.cpp). A
+// parent is the one the system takes: on POSIX the parent of the directory
+// that a link names, on Windows the one that the path names without its last
+// component. False where either cannot be looked at.
+bool liesWithin(const std::string& directory, const std::string& outer);
+
+// True where the user guide and the man page come as HTML files in a docs
+// folder beside the program (the Windows zip); false where a package installs
+// them as its documentation and its man page.
+bool documentationBesideProgram();
 
 // --- The system's reasons (portable.cpp) ---
 

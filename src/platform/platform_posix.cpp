@@ -175,12 +175,12 @@ std::string pathBeside(const std::string& path, const char* name) {
   return path.substr(0, slash + 1) + name;
 }
 
-bool writeNewFile(const std::string& path, const std::string& content, SystemFailure* failure) {
+bool writeNewBytes(const std::string& path, const std::string& bytes, SystemFailure* failure) {
   errno = 0;
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return failed(failure, EIO);
-  const char* at = content.data();
-  std::size_t left = content.size();
+  const char* at = bytes.data();
+  std::size_t left = bytes.size();
   while (left > 0) {
     ssize_t written = ::write(fd, at, left);
     if (written < 0 && errno == EINTR) continue;
@@ -212,6 +212,23 @@ bool replaceFile(const std::string& source, const std::string& target, SystemFai
 bool removeFile(const std::string& path, SystemFailure* failure) {
   errno = 0;
   return ::unlink(path.c_str()) == 0 || failed(failure, EIO);
+}
+
+bool mayRemoveFile(const std::string& path, SystemFailure* failure) {
+  // Removing an entry is a change of its directory, as adding one is.
+  return mayAddEntries(pathBeside(path, "."), failure);
+}
+
+bool directoryIdentity(const std::string& path, DirectoryIdentity& identity) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+  identity.volume = static_cast<std::uint64_t>(info.st_dev);
+  identity.index = static_cast<std::uint64_t>(info.st_ino);
+  return true;
+}
+
+bool documentationBesideProgram() {
+  return false;
 }
 
 ConsoleFacts consoleFacts() {

@@ -351,6 +351,83 @@ TEST_F(PlatformFileTest, WriteNewFileWritesTextAndRefusesAnExistingFile) {
   EXPECT_FALSE(platform::writeNewFile(native("missing/new.txt"), "x\n"));
 }
 
+TEST_F(PlatformFileTest, WriteNewBytesTranslatesNothing) {
+  ASSERT_TRUE(platform::writeNewBytes("new.txt", "a\nb\r\nc"));
+  EXPECT_EQ("a\nb\r\nc", readFile("new.txt"));
+  EXPECT_FALSE(platform::writeNewBytes("file.txt", "x\n"));
+  EXPECT_EQ("content\n", readFile("file.txt"));
+}
+
+TEST_F(PlatformFileTest, MayRemoveAFileOfItsOwn) {
+  EXPECT_TRUE(platform::mayRemoveFile("file.txt"));
+  EXPECT_TRUE(platform::mayRemoveFile(native("dir/inner.txt")));
+  EXPECT_TRUE(platform::pathFileExists("file.txt")) << "nothing is removed";
+  namespace fs = std::filesystem;
+  // Windows refuses to remove a read-only file; POSIX asks only the
+  // directory.
+  fs::permissions("file.txt",
+                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  SystemFailure failure;
+  EXPECT_EQ(!onWindows(), platform::mayRemoveFile("file.txt", &failure));
+  if (onWindows()) {
+    EXPECT_EQ("Permission denied", platform::failureReason(failure));
+  }
+  fs::permissions("file.txt", fs::perms::owner_write, fs::perm_options::add);
+}
+
+TEST_F(PlatformFileTest, DirectoriesAreKnownByTheirIdentity) {
+  makeDir("dir/sub");
+  platform::DirectoryIdentity dir, same, sub, here;
+  ASSERT_TRUE(platform::directoryIdentity("dir", dir));
+  ASSERT_TRUE(platform::directoryIdentity(native("dir/sub/.."), same));
+  ASSERT_TRUE(platform::directoryIdentity(native("dir/sub"), sub));
+  ASSERT_TRUE(platform::directoryIdentity(".", here));
+  EXPECT_TRUE(dir == same);
+  EXPECT_FALSE(dir == sub);
+  EXPECT_FALSE(dir == here);
+  ASSERT_TRUE(platform::directoryIdentity(std::filesystem::absolute("dir").string(), same));
+  EXPECT_TRUE(dir == same);
+  EXPECT_FALSE(platform::directoryIdentity("file.txt", same));
+  EXPECT_FALSE(platform::directoryIdentity("missing", same));
+}
+
+TEST_F(PlatformFileTest, LiesWithinTheDirectoryOrUnderIt) {
+  makeDir("dir/sub/deeper");
+  makeDir("other");
+  struct {
+    const char* directory;
+    const char* outer;
+    bool within;
+  } const cases[] = {
+      {"dir", "dir", true},
+      {"dir/sub", "dir", true},
+      {"dir/sub/deeper", "dir", true},
+      {"dir/sub/.", "dir", true},
+      {"other/../dir/sub", "dir", true},
+      {".", "dir", false},
+      {"other", "dir", false},
+      {"dir/..", "dir", false},
+      {"dir", "dir/sub", false},
+      {"missing", "dir", false},
+      {"dir", "missing", false},
+      {"dir", ".", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.within, platform::liesWithin(native(c.directory), native(c.outer)))
+        << c.directory << " in " << c.outer;
+  }
+  EXPECT_TRUE(platform::liesWithin(native("dir/sub"), std::filesystem::absolute("dir").string()));
+  // A link is the directory it names, and on POSIX its parent that
+  // directory's parent; Windows takes ".." by the letters of the path.
+  if (onWindows()) return;
+  std::error_code noLinks;
+  std::filesystem::create_directory_symlink(native("dir/sub"), "alias", noLinks);
+  if (noLinks) GTEST_SKIP() << "no symbolic links here: " << noLinks.message();
+  EXPECT_TRUE(platform::liesWithin("alias", "dir"));
+  EXPECT_FALSE(platform::liesWithin("alias", "other"));
+}
+
 TEST_F(PlatformFileTest, FileRoutinesTakePathsLongerThanAPathBuffer) {
   // Components of 200 bytes, a path of more than 400: past MAX_PATH on Windows.
   const std::string deep = std::string(200, 'a');
@@ -471,6 +548,9 @@ TEST_F(PlatformFileTest, FailuresTellTheSystemsReason) {
        "No such file or directory"},
       {"remove a missing file",
        [&](SystemFailure* f) { return platform::removeFile("missing", f); },
+       "No such file or directory"},
+      {"remove a file of a missing directory",
+       [&](SystemFailure* f) { return platform::mayRemoveFile(missingParent, f); },
        "No such file or directory"},
       {"permissions of a missing file",
        [&](SystemFailure* f) { return platform::copyPermissions("missing", "file.txt", f); },

@@ -278,13 +278,11 @@ std::string pathBeside(const std::string& path, const char* name) {
   return path.substr(0, end) + name;
 }
 
-bool writeNewFile(const std::string& path, const std::string& content, SystemFailure* failure) {
+bool writeNewBytes(const std::string& path, const std::string& bytes, SystemFailure* failure) {
   HANDLE file =
       CreateFileW(widePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                   nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return failed(failure);
-  // As the runtime's text streams write it: every line feed as CR LF.
-  const std::string bytes = textStreamBytes(content);
   bool written = true;
   const char* at = bytes.data();
   std::size_t left = bytes.size();
@@ -327,6 +325,45 @@ bool replaceFile(const std::string& source, const std::string& target, SystemFai
 
 bool removeFile(const std::string& path, SystemFailure* failure) {
   return DeleteFileW(widePath(path).c_str()) != FALSE || failed(failure);
+}
+
+bool mayRemoveFile(const std::string& path, SystemFailure* failure) {
+  const std::wstring wide = widePath(path);
+  DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return failed(failure);
+  // DeleteFile refuses a read-only file, whatever the rights on it.
+  if (attributes & FILE_ATTRIBUTE_READONLY) {
+    return failedWith(failure, FailureWin32, ERROR_ACCESS_DENIED);
+  }
+  // The right to delete comes from the file or from its directory; opening
+  // the file for it asks both, and a file that another process holds without
+  // sharing its deletion refuses it too.
+  HANDLE file = CreateFileW(
+      wide.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return failed(failure);
+  CloseHandle(file);
+  return true;
+}
+
+bool directoryIdentity(const std::string& path, DirectoryIdentity& identity) {
+  // Opened with no access and backup semantics, the directory is only looked
+  // at.
+  HANDLE directory =
+      CreateFileW(widePath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (directory == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  const BOOL known = GetFileInformationByHandle(directory, &info);
+  CloseHandle(directory);
+  if (!known || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+  identity.volume = info.dwVolumeSerialNumber;
+  identity.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return true;
+}
+
+bool documentationBesideProgram() {
+  return true;
 }
 
 ConsoleFacts consoleFacts() {
@@ -403,22 +440,14 @@ HANDLE openLockMutex(const std::wstring& name) {
 LockOutcome tryLockDirectory(const char* path, DirectoryLockHandle& lock) {
   // The lock is a named mutex, since a directory takes no lock of its own
   // here. Its name comes from the directory's identity, the volume and the
-  // file index, so that every spelling of the path meets the same mutex.
-  // Opened with no access and backup semantics, the directory is looked at
-  // and nothing is created.
-  HANDLE directory =
-      CreateFileW(widePath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (directory == INVALID_HANDLE_VALUE) return LockUnavailable;
-  BY_HANDLE_FILE_INFORMATION info;
-  BOOL known = GetFileInformationByHandle(directory, &info);
-  CloseHandle(directory);
-  if (!known || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return LockUnavailable;
+  // file index, so that every spelling of the path meets the same mutex;
+  // nothing is created in the directory.
+  DirectoryIdentity identity;
+  if (!directoryIdentity(path, identity)) return LockUnavailable;
 
   std::wstring name = L"varnok-";
-  appendHex(name, info.dwVolumeSerialNumber, 8);
-  appendHex(name, (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
-            16);
+  appendHex(name, identity.volume, 8);
+  appendHex(name, identity.index, 16);
   HANDLE mutex = openLockMutex(name);
   if (mutex == nullptr) return LockUnavailable;
   DWORD waited = WaitForSingleObject(mutex, 0);

@@ -82,6 +82,26 @@ void holdOwnConsoleWindow(std::ostream& err) {
   waitForEnter(kHoldSeconds);
 }
 
+bool writeNewFile(const std::string& path, const std::string& content, SystemFailure* failure) {
+  return writeNewBytes(path, textStreamBytes(content), failure);
+}
+
+bool liesWithin(const std::string& directory, const std::string& outer) {
+  DirectoryIdentity wanted, at;
+  if (!directoryIdentity(outer, wanted) || !directoryIdentity(directory, at)) return false;
+  // Each ".." is the parent that the system takes, whatever links the path
+  // went through; the root is its own parent.
+  std::string path = directory;
+  for (;;) {
+    if (at == wanted) return true;
+    path += pathSeparator();
+    path += "..";
+    DirectoryIdentity parent;
+    if (!directoryIdentity(path, parent) || parent == at) return false;
+    at = parent;
+  }
+}
+
 void writeUntranslated(std::ostream& out, const std::string& bytes) {
   if (auto* sink = dynamic_cast<UntranslatedSink*>(out.rdbuf())) {
     out.flush();

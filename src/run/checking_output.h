@@ -27,6 +27,12 @@ class CheckingOutput : public OutputFiles {
   // stream writes it), written untranslated, so that patch -p0 --binary turns
   // the old files into what the run writes.
   std::string writeIfChanged(const char* path, const std::string& content) override;
+  // Prints " - " + path + " torolne" (and under `diff` the removal's diff:
+  // every line of the bytes at `path` as this run sees them, removed) and
+  // remembers the file as gone, so that a later read or write of the path in
+  // this run finds no file there. Raises what removing it would raise in a
+  // run ("nem torolheto: "), where that can be told beforehand.
+  void removeFile(const char* path) override;
   // A leftover stays where it is.
   void removeLeftover(const char* path) override;
   // True when the directory could be made: its parent is a directory this
@@ -36,6 +42,11 @@ class CheckingOutput : public OutputFiles {
 
  private:
   const std::string* pendingText(const char* path) const;
+  // True when an earlier removal of this run would have removed `path`, and
+  // nothing was written there since.
+  bool gone(const char* path) const { return goneFiles_.count(path) != 0; }
+  // True when a file stands at `path` as this run sees it.
+  bool fileSeen(const char* path) const;
   // Prints the diff of a changed file, from the bytes at `path` before the
   // write (none where `existed` is false) to those that writing `content`
   // leaves, and remembers the latter.
@@ -56,4 +67,6 @@ class CheckingOutput : public OutputFiles {
   std::map<std::string, std::string> pendingBytes_;
   // The directories a run would have made by now.
   std::set<std::string> madeDirectories_;
+  // The files a run would have removed by now, and not written again.
+  std::set<std::string> goneFiles_;
 };

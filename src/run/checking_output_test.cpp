@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "generator.h"
 #include "platform/platform.h"
@@ -129,4 +130,46 @@ TEST_F(CheckMode, LanguageDirectoryIsOnlyTested) {
   std::string ger = std::string("www") + platform::pathSeparator() + "ger";
   EXPECT_TRUE(writing.makeDirectory(ger.c_str()));
   EXPECT_TRUE(platform::pathIsDirectory(ger.c_str()));
+}
+
+// A removal is only remembered: the file stays on disk, and the run reads and
+// writes the path as a removed one.
+TEST_F(CheckMode, RemovalIsRememberedAndItsDiffRemovesEveryLine) {
+  CheckingOutput output(out, true, false);
+  Generator checking(out, err, &output);
+  const std::string eol = platform::textStreamBytes("\n");
+  writeFile("old.html", "a" + eol + "b \r\nc");
+  output.removeFile("old.html");
+  EXPECT_TRUE(exists("old.html"));
+  EXPECT_EQ("", checking.readTextFile("old.html", false));
+  EXPECT_EQ("nyitasi hiba: old.html | No such file or directory",
+            errorAndNotesOf([&] { checking.readTextFile("old.html", true); }));
+  // Written again, it is a new file.
+  checking.writeIfChanged("old.html", "x\n");
+  EXPECT_EQ("x\n", checking.readTextFile("old.html", true));
+  // A file that the run would write is removed with the bytes it would leave.
+  output.removeFile("old.html");
+  EXPECT_EQ(" - old.html torolne\r\n--- old.html\n+++ /dev/null\n@@ -1,3 +0,0 @@\n-a" + eol +
+                "-b \r\n-c\n\\ No newline at end of file\n"
+                " + old.html valtozna\r\n--- /dev/null\n+++ old.html\n@@ -0,0 +1 @@\n+x" +
+                eol + " - old.html torolne\r\n--- old.html\n+++ /dev/null\n@@ -1 +0,0 @@\n-x" + eol,
+            out.str());
+  EXPECT_EQ("a" + eol + "b \r\nc", readFile("old.html"));
+  EXPECT_EQ(1, output.counts().changed);
+  EXPECT_EQ(2, output.counts().removed);
+  EXPECT_EQ(1, output.counts().files);
+  EXPECT_EQ((std::vector<std::string>{"old.html", "old.html", "old.html"}), output.changedPaths());
+}
+
+// The removal lines are printed under -quiet, as the lines of written files.
+TEST_F(CheckMode, RemovalLinesAreNotQuiet) {
+  writeFile("a.html", "a\n");
+  writeFile("b.html", "b\n");
+  CheckingOutput checking(out, false, true);
+  checking.removeFile("a.html");
+  WritingOutput writing(out, true);
+  writing.removeFile("b.html");
+  EXPECT_EQ(" - a.html torolne\r\n - b.html torolve\r\n", out.str());
+  EXPECT_TRUE(exists("a.html"));
+  EXPECT_FALSE(exists("b.html"));
 }

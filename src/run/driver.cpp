@@ -9,6 +9,7 @@
 #include "generator.h"
 #include "platform/platform.h"
 #include "program_error.h"
+#include "run/changes_list.h"
 #include "run/checking_output.h"
 #include "run/console_streams.h"
 #include "run/findings.h"
@@ -32,6 +33,10 @@ struct Settings {
   std::string outputDir = "www";
   std::string patchList = "orbisk.csp;orbiskhand.csp;app.csp;vak.csp";
   bool ignoreMissing = false;
+  // -changes FILE: the list of what the run wrote and removed, where one
+  // was asked for.
+  bool listChanges = false;
+  std::string changesFile;
   RunMode mode;
 };
 
@@ -39,7 +44,7 @@ enum class Request { Run, ShowHelp, ShowVersion };
 
 const char kUsage[] =
     "Hasznalat: varnok [-cfg LISTA] [-htp LISTA] [-output KONYVTAR] [-csp LISTA] "
-    "[-ignorefultxt] [-check | -diff] [-warn | -strict] [-quiet]\r\n"
+    "[-ignorefultxt] [-check | -diff] [-warn | -strict] [-quiet] [-changes FAJL]\r\n"
     "  -cfg LISTA        lapkonfiguraciok ';'-vel elvalasztva"
     " (alapertek: fulek.cfg;m.cfg;app.cfg;vak.cfg)\r\n"
     "  -htp LISTA        HTML sablonok ';'-vel elvalasztva"
@@ -53,10 +58,19 @@ const char kUsage[] =
     "  -warn             a rendes futas is kiirja a -check figyelmezteteseit\r\n"
     "  -strict           ha volna figyelmeztetes, semmit sem ir (kilepesi kod 3)\r\n"
     "  -quiet            csak a valtozasok, figyelmeztetesek, hibak es egy osszegzo sor\r\n"
+    "  -changes FAJL     a valtozott es torolt fajlok listaja a FAJL-ba\r\n"
     "  -help, -h, -?, /? ez a sugo\r\n"
-    "  -version          a program valtozata\r\n"
+    "  -version          a program valtozata\r\n";
+
+// Where the help points to the guide and the man page: the package installs
+// them as its documentation and its man page; the Windows zip has them as
+// HTML beside the program.
+const char kInstalledDocs[] =
     "Reszletek: a felhasznaloi kezikonyv, docs/user-guide.md (telepitve:\r\n"
     "share/doc/varnok/docs/user-guide.md), es a man oldal: man varnok\r\n";
+const char kDocsBesideProgram[] =
+    "Reszletek: a felhasznaloi kezikonyv, docs\\user-guide.html, es a man oldal, "
+    "docs\\varnok.1.html, a varnok.exe mellett\r\n";
 
 std::string commandLineText(int argc, const char* const* argv) {
   std::string text;
@@ -105,6 +119,9 @@ Request readArguments(int argc, const char* const* argv, Settings& settings, std
       settings.outputDir = argv[++i];
     } else if (name == "csp" && hasValue) {
       settings.patchList = argv[++i];
+    } else if (name == "changes" && hasValue) {
+      settings.changesFile = argv[++i];
+      settings.listChanges = true;
     } else if (name == "ignorefultxt") {
       settings.ignoreMissing = true;
     } else if (name == "check") {
@@ -135,8 +152,8 @@ struct Variants {
 };
 
 // Splits the lists and checks that they pair up. Raises
-// "parameter megadasi hiba" when a list or the output directory is empty or
-// the counts differ.
+// "parameter megadasi hiba" when a list, the output directory or the list of
+// -changes is empty or the counts differ.
 Variants checkedVariants(const Settings& settings) {
   Variants variants;
   splitString(variants.configs, settings.configList, ";", true);
@@ -144,6 +161,7 @@ Variants checkedVariants(const Settings& settings) {
   splitString(variants.patches, settings.patchList, ";", true);
   const std::size_t count = variants.configs.size();
   if (settings.configList.empty() || settings.templateList.empty() || settings.outputDir.empty() ||
+      (settings.listChanges && settings.changesFile.empty()) ||
       variants.templates.size() != count || variants.patches.size() != count) {
     throw ProgramError("parameter megadasi hiba");
   }
@@ -189,30 +207,45 @@ int32_t runPass(const Settings& settings, const Variants& variants, OutputFiles&
   return findings ? findings->counted() : 0;
 }
 
-// The exit status of a complete run: 0, under check 2 when some output file
-// would change. A quiet run that changed nothing and had nothing to say says
-// nothing, so that a scheduled run mails only when something happened;
-// otherwise it ends with the summary.
-int finishRun(const Settings& settings, const OutputCounts& counts, MarkedConsole& console) {
-  if (settings.mode.quiet && (counts.changed > 0 || console.printed())) {
-    console.out() << counts.files << " fajl: " << counts.changed
-                  << (settings.mode.check ? " valtozna, " : " irva, ") << counts.kept
-                  << " maradt\r\n";
+// Under -changes: the list, made ready once the output directory is locked
+// and before anything is written (ChangesList); none without the flag.
+std::unique_ptr<ChangesList> changesListFor(const Settings& settings, MarkedConsole& console) {
+  if (!settings.listChanges) return nullptr;
+  const Messages messages(console.out(), console.err(), settings.mode.quiet);
+  return std::make_unique<ChangesList>(settings.changesFile, settings.outputDir, messages);
+}
+
+// Ends a complete run through `output`: adds what it changed to the list of
+// -changes (`changes`, where there is one) and returns the exit status: 0,
+// under check 2 when some output file would change or be removed. A quiet
+// run that changed nothing and had nothing to say says nothing, so that a
+// scheduled run mails only when something happened; otherwise it ends with
+// the summary.
+int finishRun(const Settings& settings, const OutputFiles& output, ChangesList* changes,
+              MarkedConsole& console) {
+  if (changes != nullptr) changes->write(output.changedPaths());
+  const OutputCounts& counts = output.counts();
+  const bool check = settings.mode.check;
+  const bool changed = counts.changed > 0 || counts.removed > 0;
+  if (settings.mode.quiet && (changed || console.printed())) {
+    console.out() << summaryLine(counts, check);
   }
-  return settings.mode.check && counts.changed > 0 ? 2 : 0;
+  return check && changed ? 2 : 0;
 }
 
 // Under -strict the whole run is judged first as -check judges it, printing
 // nothing. With counted findings it prints what -check would have printed and
 // their count, and returns 3, having written nothing; an error while judging
 // prints what came before it and ends the run. Without them the run goes on as
-// it was asked for, under the lock the judging took.
+// it was asked for, under the lock the judging took; only its pass adds to the
+// list of -changes.
 int runStrictly(const Settings& settings, const Variants& variants, MarkedConsole& console) {
   Settings judging = settings;
   judging.mode.check = true;
   ConsoleRecording recording;
   const std::unique_ptr<OutputFiles> judge = outputFor(judging.mode, recording.out());
   judge->lockOutputDirectory(settings.outputDir.c_str(), console.err());
+  const std::unique_ptr<ChangesList> changes = changesListFor(settings, console);
   int32_t findings = 0;
   try {
     findings = runPass(judging, variants, *judge, recording.out(), recording.err());
@@ -228,7 +261,7 @@ int runStrictly(const Settings& settings, const Variants& variants, MarkedConsol
   }
   const std::unique_ptr<OutputFiles> output = outputFor(settings.mode, console.out());
   runPass(settings, variants, *output, console.out(), console.err());
-  return finishRun(settings, output->counts(), console);
+  return finishRun(settings, *output, changes.get(), console);
 }
 
 // Runs every variant and returns the exit status of a complete run (finishRun,
@@ -239,18 +272,29 @@ int runVariants(const Settings& settings, std::ostream& out, std::ostream& err) 
   if (settings.mode.strict) return runStrictly(settings, variants, console);
   const std::unique_ptr<OutputFiles> output = outputFor(settings.mode, console.out());
   output->lockOutputDirectory(settings.outputDir.c_str(), console.err());
+  const std::unique_ptr<ChangesList> changes = changesListFor(settings, console);
   runPass(settings, variants, *output, console.out(), console.err());
-  return finishRun(settings, output->counts(), console);
+  return finishRun(settings, *output, changes.get(), console);
 }
 
 }  // namespace
+
+std::string summaryLine(const OutputCounts& counts, bool check) {
+  std::string line = std::to_string(counts.files) + " fajl: " + std::to_string(counts.changed) +
+                     (check ? " valtozna, " : " irva, ") + std::to_string(counts.kept) + " maradt";
+  if (counts.removed > 0) {
+    line += ", " + std::to_string(counts.removed) + (check ? " torolne" : " torolve");
+  }
+  return line + "\r\n";
+}
 
 int runVarnok(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
   Settings settings;
   try {
     switch (readArguments(argc, argv, settings, err)) {
       case Request::ShowHelp:
-        out << kUsage;
+        out << kUsage
+            << (platform::documentationBesideProgram() ? kDocsBesideProgram : kInstalledDocs);
         return 0;
       case Request::ShowVersion:
         out << "varnok " VARNOK_VERSION "\r\n";

@@ -116,3 +116,15 @@ TEST_F(Driver, QuietSummaryOnlyWhenSomethingHappened) {
   EXPECT_EQ(1, failed.status);
   EXPECT_EQ("", failed.out);
 }
+
+TEST(SummaryLine, NamesTheRemovalsOnlyWhereThereAreSome) {
+  OutputCounts counts;
+  counts.files = 15;
+  counts.changed = 3;
+  counts.kept = 12;
+  EXPECT_EQ("15 fajl: 3 irva, 12 maradt\r\n", summaryLine(counts, false));
+  EXPECT_EQ("15 fajl: 3 valtozna, 12 maradt\r\n", summaryLine(counts, true));
+  counts.removed = 2;
+  EXPECT_EQ("15 fajl: 3 irva, 12 maradt, 2 torolve\r\n", summaryLine(counts, false));
+  EXPECT_EQ("15 fajl: 3 valtozna, 12 maradt, 2 torolne\r\n", summaryLine(counts, true));
+}

@@ -2,8 +2,10 @@
 // table of cases, each run through a WritingOutput and through a
 // CheckingOutput. Both must end in the same error line and notes, print the
 // same lines (but for the word of a changed file: " OK" in a run,
-// " valtozna" in a check) and count the same; the run leaves the tree the row
-// tells, the check leaves it byte for byte as it was.
+// " valtozna" in a check, and of a removed one: " torolve", " torolne"),
+// count the same and report the same changed paths, and afterwards find no
+// file at a path they removed; the run leaves the tree the row tells, the
+// check leaves it byte for byte as it was.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -34,8 +36,10 @@ struct ContractCase {
   std::map<std::string, std::string> files;  // path -> bytes, before the run
   std::vector<std::string> readOnly;         // made read-only before the run
   std::vector<std::string> languages;        // whose pages are written, "" the base
+  std::vector<std::string> removals;         // removed through the output after that
   std::string error;                         // the error and its notes, " | " between
-  std::string lines;                         // "{w}": the word of a changed file
+  // "{w}": the word of a changed file, "{r}": of a removed one.
+  std::string lines;
   OutputCounts counts;
   // What the run leaves otherwise than it was: a file's text as the run's
   // text stream writes it, kDirectory, or nothing where it was removed.
@@ -62,6 +66,7 @@ const ContractCase kCases[] = {
      {},
      {},
      {""},
+     {},
      "<no error>",
      " + www/p.html {w}\r\n",
      {1, 1, 0},
@@ -71,6 +76,7 @@ const ContractCase kCases[] = {
      {{"www/p.html", kOld}},
      {},
      {""},
+     {},
      "<no error>",
      " + www/p.html {w}\r\n",
      {1, 1, 0},
@@ -81,6 +87,7 @@ const ContractCase kCases[] = {
      {{"www/p.html", "<p>hu</p>  \r\n"}},
      {},
      {""},
+     {},
      "<no error>",
      " + www/p.html maradt\r\n",
      {1, 0, 1},
@@ -90,6 +97,7 @@ const ContractCase kCases[] = {
      {{"www/p.html", kOld}, {"www/.varnok-tmp", "<p>fel"}},
      {},
      {""},
+     {},
      "<no error>",
      " + www/p.html {w}\r\n",
      {1, 1, 0},
@@ -99,6 +107,7 @@ const ContractCase kCases[] = {
      {{"www/p.html", pageOf("")}, {"www/.varnok-tmp", "<p>fel"}},
      {},
      {""},
+     {},
      "<no error>",
      " + www/p.html maradt\r\n",
      {1, 0, 1},
@@ -108,6 +117,7 @@ const ContractCase kCases[] = {
      {},
      {},
      {"", "eng"},
+     {},
      "<no error>",
      " + www/p.html {w}\r\n + www/eng/p.html {w}\r\n",
      {2, 2, 0},
@@ -117,6 +127,7 @@ const ContractCase kCases[] = {
      {},
      {},
      {""},
+     {},
      "nem irhato www/p.html | No such file or directory",
      "",
      {0, 0, 0},
@@ -126,6 +137,7 @@ const ContractCase kCases[] = {
      {},
      {},
      {"eng"},
+     {},
      "dir. letrehozas hiba: www/eng | No such file or directory",
      "",
      {0, 0, 0},
@@ -135,6 +147,7 @@ const ContractCase kCases[] = {
      {{"www/p.html", kOld}},
      {"www/p.html"},
      {""},
+     {},
      "nem irhato www/p.html | Permission denied",
      "",
      {0, 0, 0},
@@ -145,6 +158,7 @@ const ContractCase kCases[] = {
      {{"www/p.html", pageOf("")}},
      {"www/p.html"},
      {""},
+     {},
      "<no error>",
      " + www/p.html maradt\r\n",
      {1, 0, 1},
@@ -154,6 +168,7 @@ const ContractCase kCases[] = {
      {},
      {"www"},
      {"eng"},
+     {},
      "dir. letrehozas hiba: www/eng | Permission denied",
      "",
      {0, 0, 0},
@@ -163,6 +178,7 @@ const ContractCase kCases[] = {
      {},
      {},
      {""},
+     {},
      "nyitasi hiba: www/p.html | Is a directory",
      "",
      {0, 0, 0},
@@ -174,6 +190,7 @@ const ContractCase kCases[] = {
      {{"www/p.html", kOld}},
      {},
      {""},
+     {},
      "nem irhato www/p.html",
      "",
      {0, 0, 0},
@@ -183,6 +200,7 @@ const ContractCase kCases[] = {
      {{"www/eng", "not a directory\n"}},
      {},
      {"", "eng"},
+     {},
      "dir. letrehozas hiba: www/eng | File exists",
      " + www/p.html {w}\r\n",
      {1, 1, 0},
@@ -192,6 +210,7 @@ const ContractCase kCases[] = {
      {{"www", "not a directory\n"}},
      {},
      {""},
+     {},
      "nem irhato www/p.html | " + kUnderAFile,
      "",
      {0, 0, 0},
@@ -201,10 +220,108 @@ const ContractCase kCases[] = {
      {{"www", "not a directory\n"}},
      {},
      {"eng"},
+     {},
      "dir. letrehozas hiba: www/eng | " + kUnderAFile,
      "",
      {0, 0, 0},
      {}},
+    {"RemovedPage",
+     {},
+     {{"www/old.html", kOld}},
+     {},
+     {""},
+     {"www/old.html"},
+     "<no error>",
+     " + www/p.html {w}\r\n - www/old.html {r}\r\n",
+     {1, 1, 0, 1},
+     {{"www/p.html", pageOf("")}, {"www/old.html", std::nullopt}}},
+    // The directory that the removal leaves empty stays.
+    {"RemovedPageOfALanguage",
+     {},
+     {{"www/ger/p.html", kOld}},
+     {},
+     {""},
+     {"www/ger/p.html"},
+     "<no error>",
+     " + www/p.html {w}\r\n - www/ger/p.html {r}\r\n",
+     {1, 1, 0, 1},
+     {{"www/p.html", pageOf("")}, {"www/ger/p.html", std::nullopt}}},
+    {"PageWrittenThenRemoved",
+     {"www"},
+     {},
+     {},
+     {""},
+     {"www/p.html"},
+     "<no error>",
+     " + www/p.html {w}\r\n - www/p.html {r}\r\n",
+     {1, 1, 0, 1},
+     {{"www/p.html", std::nullopt}}},
+    {"MissingPageToRemove",
+     {"www"},
+     {},
+     {},
+     {},
+     {"www/old.html"},
+     "nem torolheto: www/old.html | No such file or directory",
+     "",
+     {0, 0, 0, 0},
+     {}},
+    {"PageRemovedTwice",
+     {},
+     {{"www/old.html", kOld}},
+     {},
+     {},
+     {"www/old.html", "www/old.html"},
+     "nem torolheto: www/old.html | No such file or directory",
+     " - www/old.html {r}\r\n",
+     {0, 0, 0, 1},
+     {{"www/old.html", std::nullopt}}},
+    // Only a plain file is removed; no call of the system failed to say why.
+    {"DirectoryAtThePageToRemove",
+     {"www/old.html"},
+     {},
+     {},
+     {},
+     {"www/old.html"},
+     "nem torolheto: www/old.html",
+     "",
+     {0, 0, 0, 0},
+     {}},
+    {"ReadOnlyDirectoryOfAPageToRemove",
+     {},
+     {{"www/ger/p.html", kOld}},
+     {"www/ger"},
+     {},
+     {"www/ger/p.html"},
+     "nem torolheto: www/ger/p.html | Permission denied",
+     "",
+     {0, 0, 0, 0},
+     {}},
+#ifdef _WIN32
+    // Windows does not remove a read-only file.
+    {"ReadOnlyPageToRemove",
+     {},
+     {{"www/old.html", kOld}},
+     {"www/old.html"},
+     {},
+     {"www/old.html"},
+     "nem torolheto: www/old.html | Permission denied",
+     "",
+     {0, 0, 0, 0},
+     {}},
+#else
+    // Removing a file is a change of its directory, not of the file.
+    {"ReadOnlyPageToRemove",
+     {},
+     {{"www/old.html", kOld}},
+     {"www/old.html"},
+     {},
+     {"www/old.html"},
+     "<no error>",
+     " - www/old.html {r}\r\n",
+     {0, 0, 0, 1},
+     {{"www/old.html", std::nullopt}}},
+#endif
 };
 
 enum OutputKind { Writing, Checking };
@@ -226,6 +343,21 @@ std::string replaced(std::string text, const std::string& from, const std::strin
     at += to.size();
   }
   return text;
+}
+
+// The paths of the lines of changed and removed files in `lines`, in their
+// order, as the platform forms them.
+std::vector<std::string> changedPathsOf(const std::string& lines) {
+  std::vector<std::string> paths;
+  for (std::size_t start = 0; start < lines.size();) {
+    const std::size_t end = lines.find("\r\n", start);
+    const std::string line = lines.substr(start, end - start);
+    start = end + 2;
+    const std::size_t word = line.rfind(' ');
+    const std::string ending = line.substr(word + 1);
+    if (ending == "{w}" || ending == "{r}") paths.push_back(onPlatform(line.substr(3, word - 3)));
+  }
+  return paths;
 }
 
 // Shows a row by its name where a comparison fails.
@@ -283,13 +415,28 @@ TEST_P(OutputContract, BothOutputsTellTheSame) {
   CheckingOutput check(out, false, false);
   OutputFiles& output = checking ? static_cast<OutputFiles&>(check) : writing;
   const Generator generator(out, err, &output);
-  EXPECT_EQ(onPlatform(row.error),
-            errorAndNotesOf([&] { generator.writePages(tables, "www", "p.html", templates); }));
-  EXPECT_EQ(onPlatform(replaced(row.lines, "{w}", checking ? "valtozna" : "OK")), out.str());
+  EXPECT_EQ(onPlatform(row.error), errorAndNotesOf([&] {
+              generator.writePages(tables, "www", "p.html", templates);
+              for (const std::string& path : row.removals)
+                output.removeFile(onPlatform(path).c_str());
+            }));
+  const std::string lines = replaced(replaced(row.lines, "{w}", checking ? "valtozna" : "OK"),
+                                     "{r}", checking ? "torolne" : "torolve");
+  EXPECT_EQ(onPlatform(lines), out.str());
   EXPECT_EQ("", err.str());
   EXPECT_EQ(row.counts.files, output.counts().files);
   EXPECT_EQ(row.counts.changed, output.counts().changed);
   EXPECT_EQ(row.counts.kept, output.counts().kept);
+  EXPECT_EQ(row.counts.removed, output.counts().removed);
+  EXPECT_EQ(changedPathsOf(row.lines), output.changedPaths());
+  // What was removed is gone for the later reads of the run.
+  for (const std::string& path : row.removals) {
+    if (row.error != "<no error>") break;
+    const std::string native = onPlatform(path);
+    EXPECT_EQ("", output.readText(native.c_str(), false));
+    EXPECT_EQ("nyitasi hiba: " + native + " | No such file or directory",
+              errorAndNotesOf([&] { output.readText(native.c_str(), true); }));
+  }
 
   std::map<std::string, std::string> expected = before;
   if (!checking) {

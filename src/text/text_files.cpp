@@ -1,5 +1,6 @@
 #include "text/text_files.h"
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <ostream>
@@ -19,17 +20,34 @@ namespace {
 const char kTemporaryName[] = ".varnok-tmp";
 
 // What replacing `path` replaces (`target`: the file itself, or the file a
-// link at `path` names) and where the new content is written first. False
-// when the run must not write there: `path` is a dangling link or a
-// read-only file (`failure` then tells why), or something other than a
-// regular file (a leftover) stands at the temporary name.
+// link at `path` names) and where the new content is written first: the
+// directory's temporary name, or with `ownTemporary` the target's name and
+// the temporary suffix. False when the run must not write there: `path` is a
+// dangling link or a read-only file (`failure` then tells why), or something
+// other than a regular file (a leftover) stands at the temporary name.
 bool planReplacement(const char* path, std::string& target, std::string& temporary, bool& oldExists,
-                     SystemFailure* failure = nullptr) {
+                     SystemFailure* failure = nullptr, bool ownTemporary = false) {
   if (!platform::resolveLink(path, target, failure)) return false;
   oldExists = platform::pathFileExists(target.c_str());
   if (oldExists && !platform::isWritableFile(target.c_str(), failure)) return false;
-  temporary = platform::pathBeside(target, kTemporaryName);
+  temporary = ownTemporary ? target + kTemporaryName : platform::pathBeside(target, kTemporaryName);
   return platform::entryTypeOf(temporary) != platform::EntryOther;
+}
+
+// Writes `bytes` to the new file `temporary` and renames it over `target`,
+// which keeps its permission bits where it exists. False when a step failed
+// (`failure` tells why); the temporary file is then removed, and `target` is
+// as it was.
+bool writeAndRename(const std::string& target, const std::string& temporary,
+                    const std::string& bytes, bool oldExists, SystemFailure& failure) {
+  // The old file is only ever replaced by a complete new one: whatever fails
+  // before the rename leaves it as it was.
+  const bool replaced = platform::writeNewBytes(temporary, bytes, &failure) &&
+                        (!oldExists || platform::copyPermissions(target, temporary, &failure)) &&
+                        platform::replaceFile(temporary, target, &failure);
+  // The reason is the step's that failed, not the clean-up's.
+  if (!replaced) platform::removeFile(temporary);
+  return replaced;
 }
 
 }  // namespace
@@ -69,15 +87,72 @@ void replaceFileContent(const char* path, const std::string& content) {
       !platform::removeFile(temporary, &failure)) {
     raiseNotWritable(path, failure);
   }
-  // The old file is only ever replaced by a complete new one: whatever fails
-  // before the rename leaves it as it was.
-  bool replaced = platform::writeNewFile(temporary, content, &failure) &&
-                  (!oldExists || platform::copyPermissions(target, temporary, &failure)) &&
-                  platform::replaceFile(temporary, target, &failure);
-  if (!replaced) {
-    // The reason is the step's that failed, not the clean-up's.
-    platform::removeFile(temporary);
+  if (!writeAndRename(target, temporary, platform::textStreamBytes(content), oldExists, failure)) {
     raiseNotWritable(path, failure);
+  }
+}
+
+HeldReplacement::HeldReplacement(const std::string& path) : path_(path) {
+  SystemFailure failure;
+  bool oldExists = false;
+  if (!planReplacement(path.c_str(), target_, temporary_, oldExists, &failure, true) ||
+      !platform::mayAddEntries(platform::pathBeside(target_, "."), &failure)) {
+    raiseNotWritable(path.c_str(), failure);
+  }
+  if (platform::entryTypeOf(temporary_) == platform::EntryRegularFile &&
+      !platform::removeFile(temporary_, &failure)) {
+    raiseNotWritable(path.c_str(), failure);
+  }
+  if (!platform::writeNewBytes(temporary_, std::string(), &failure)) {
+    platform::removeFile(temporary_);
+    raiseNotWritable(path.c_str(), failure);
+  }
+  held_ = true;
+}
+
+HeldReplacement::~HeldReplacement() {
+  if (held_) platform::removeFile(temporary_);
+}
+
+void HeldReplacement::replaceWith(const std::string& bytes) {
+  // The temporary file made at the start held the name; the content is
+  // written into a new one, as every replacement writes it.
+  held_ = false;
+  platform::removeFile(temporary_);
+  SystemFailure failure;
+  const bool oldExists = platform::pathFileExists(target_.c_str());
+  if (!writeAndRename(target_, temporary_, bytes, oldExists, failure)) {
+    raiseNotWritable(path_.c_str(), failure);
+  }
+}
+
+void raiseNotRemovable(const char* path, const SystemFailure& failure) {
+  throw ProgramError(std::string("nem torolheto: ") + path, platform::failureReason(failure));
+}
+
+bool removalWouldFail(const char* path, SystemFailure* failure) {
+  switch (platform::entryTypeOf(path)) {
+    case platform::EntryRegularFile:
+      return !platform::mayRemoveFile(path, failure);
+    case platform::EntryMissing:
+      // The runtime's code reads the same through the table of reasons on
+      // every platform.
+      if (failure != nullptr) *failure = {FailureRuntime, ENOENT};
+      return true;
+    case platform::EntryOther:
+      break;
+  }
+  return true;
+}
+
+void removeRegularFile(const char* path) {
+  SystemFailure failure;
+  // Only a plain file is removed: what else stands there is the user's, and
+  // no call of the system failed that could say why it is in the way.
+  const platform::EntryType type = platform::entryTypeOf(path);
+  if (type == platform::EntryMissing) failure = {FailureRuntime, ENOENT};
+  if (type != platform::EntryRegularFile || !platform::removeFile(path, &failure)) {
+    raiseNotRemovable(path, failure);
   }
 }
 

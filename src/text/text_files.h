@@ -61,6 +61,52 @@ void replaceFileContent(const char* path, const std::string& content);
 bool replacementWouldFail(const char* path, bool directoryWillExist,
                           SystemFailure* failure = nullptr);
 
+// The replacement of a file whose new content is known only at the end of a
+// run, through a temporary file of its own that is made at once, so that a
+// run that could not replace it learns so before it writes anything.
+class HeldReplacement {
+ public:
+  // Makes the temporary file, empty: `path` + ".varnok-tmp", beside the file
+  // that a link at `path` names. A regular file at that name, left by a
+  // killed run, is replaced. Raises "nem irhato " + path where
+  // replaceFileContent would refuse `path` (a read-only file, a dangling
+  // link, a directory), where something other than a regular file stands at
+  // the temporary name, and where the temporary file cannot be made; with the
+  // system's reason as the note where the system refused.
+  explicit HeldReplacement(const std::string& path);
+  // Removes the temporary file, unless it replaced the file.
+  ~HeldReplacement();
+  HeldReplacement(const HeldReplacement&) = delete;
+  HeldReplacement& operator=(const HeldReplacement&) = delete;
+
+  // Replaces the file by one that holds `bytes` as they are, no line end
+  // translated on any platform, keeping the old file's permission bits.
+  // Raises "nem irhato " + path where that fails; the old file then stays as
+  // it was.
+  void replaceWith(const std::string& bytes);
+
+ private:
+  const std::string path_;
+  std::string target_;
+  std::string temporary_;
+  bool held_ = false;
+};
+
+// Raises the program's error "nem torolheto: " + `path`, with the system's
+// reason for `failure` as its note where there is one.
+[[noreturn]] void raiseNotRemovable(const char* path, const SystemFailure& failure = {});
+
+// True when removeRegularFile(`path`) would fail, as far as can be told
+// beforehand: no regular file stands at `path` (for a missing one `failure`
+// tells "No such file or directory"; for a directory, a link or anything
+// else nothing), or the system would refuse (platform::mayRemoveFile).
+bool removalWouldFail(const char* path, SystemFailure* failure = nullptr);
+
+// Removes the regular file at `path`. Raises "nem torolheto: " + path where
+// no regular file stands there (a link is not followed) or the system
+// refuses, with the system's reason as the note where it gave one.
+void removeRegularFile(const char* path);
+
 // Removes a regular file at the temporary name in the directory of `path` (of
 // the file a link at `path` names): what a killed run left. Silent; what it
 // cannot remove stays.

@@ -273,3 +273,148 @@ TEST_F(TextFiles, CreateDirectoryStatus) {
   // which is capped.
   EXPECT_EQ(33, createDirectory(std::string(300, 'x').c_str()));
 }
+
+namespace {
+
+// `path` with the platform's separator for every "/".
+std::string native(std::string path) {
+  for (char& c : path) {
+    if (c == '/') c = platform::pathSeparator();
+  }
+  return path;
+}
+
+}  // namespace
+
+TEST_F(TextFiles, HeldReplacementMakesItsTemporaryFileAtOnce) {
+  {
+    HeldReplacement list("list.txt");
+    EXPECT_EQ("", readFile("list.txt.varnok-tmp"));
+    EXPECT_FALSE(exists("list.txt"));
+  }
+  // Unused, it leaves nothing.
+  EXPECT_FALSE(exists("list.txt.varnok-tmp"));
+  EXPECT_FALSE(exists("list.txt"));
+  // A killed run's temporary file gives way.
+  writeFile("list.txt.varnok-tmp", "half a li");
+  {
+    HeldReplacement list("list.txt");
+    EXPECT_EQ("", readFile("list.txt.varnok-tmp"));
+  }
+  EXPECT_FALSE(exists("list.txt.varnok-tmp"));
+}
+
+TEST_F(TextFiles, HeldReplacementWritesTheBytesAsTheyAre) {
+  namespace fs = std::filesystem;
+  writeFile("list.txt", "old\r\n");
+  fs::permissions("list.txt",
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const fs::perms before = fs::status("list.txt").permissions();
+  {
+    HeldReplacement list("list.txt");
+    list.replaceWith("a\nb\r\nc");
+    EXPECT_FALSE(exists("list.txt.varnok-tmp"));
+  }
+  EXPECT_EQ("a\nb\r\nc", readFile("list.txt"));
+  EXPECT_EQ(before, fs::status("list.txt").permissions());
+  EXPECT_FALSE(exists("list.txt.varnok-tmp"));
+  EXPECT_FALSE(exists(".varnok-tmp"));
+}
+
+TEST_F(TextFiles, HeldReplacementRefusesWhatAReplacementRefuses) {
+  makeDir("dir");
+  makeDir("busy.txt.varnok-tmp");
+  writeFile("busy.txt", "old\n");
+  struct {
+    const char* path;
+    const char* error;
+  } const cases[] = {
+      {"missing/list.txt", "nem irhato missing/list.txt | No such file or directory"},
+      {"dir", "nem irhato dir | Is a directory"},
+      {"busy.txt", "nem irhato busy.txt"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(native(c.error), errorAndNotesOf([&] { HeldReplacement list(native(c.path)); }));
+  }
+  EXPECT_FALSE(exists("missing"));
+  EXPECT_FALSE(exists("dir.varnok-tmp"));
+  EXPECT_EQ("old\n", readFile("busy.txt"));
+  EXPECT_TRUE(platform::pathIsDirectory("busy.txt.varnok-tmp"));
+}
+
+TEST_F(TextFiles, HeldReplacementOfAReadOnlyFile) {
+  namespace fs = std::filesystem;
+  writeFile("list.txt", "old\n");
+  fs::permissions("list.txt",
+                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  if (platform::isWritableFile("list.txt")) GTEST_SKIP() << "this user may write read-only files";
+  EXPECT_EQ("nem irhato list.txt | Permission denied",
+            errorAndNotesOf([&] { HeldReplacement list("list.txt"); }));
+  EXPECT_FALSE(exists("list.txt.varnok-tmp"));
+  fs::permissions("list.txt", fs::perms::owner_write, fs::perm_options::add);
+}
+
+TEST_F(TextFiles, HeldReplacementWritesThroughALink) {
+  namespace fs = std::filesystem;
+  writeFile("lists/list.txt", "old\n");
+  std::error_code noLinks;
+  fs::create_symlink(fs::path("lists") / "list.txt", "link.txt", noLinks);
+  if (noLinks) GTEST_SKIP() << "no symbolic links here: " << noLinks.message();
+  {
+    HeldReplacement list("link.txt");
+    EXPECT_FALSE(exists("link.txt.varnok-tmp"));
+    list.replaceWith("new\n");
+  }
+  EXPECT_TRUE(fs::is_symlink("link.txt"));
+  EXPECT_EQ("new\n", readFile(native("lists/list.txt")));
+  EXPECT_FALSE(exists(native("lists/list.txt.varnok-tmp")));
+}
+
+TEST_F(TextFiles, RemovesOnlyARegularFile) {
+  namespace fs = std::filesystem;
+  writeFile("p.html", "old\n");
+  makeDir("dir");
+  EXPECT_FALSE(removalWouldFail("p.html"));
+  removeRegularFile("p.html");
+  EXPECT_FALSE(exists("p.html"));
+  SystemFailure failure;
+  EXPECT_TRUE(removalWouldFail("p.html", &failure));
+  EXPECT_EQ("No such file or directory", platform::failureReason(failure));
+  EXPECT_EQ("nem torolheto: p.html | No such file or directory",
+            errorAndNotesOf([] { removeRegularFile("p.html"); }));
+  failure = {};
+  EXPECT_TRUE(removalWouldFail("dir", &failure));
+  EXPECT_FALSE(failure.known());
+  EXPECT_EQ("nem torolheto: dir", errorAndNotesOf([] { removeRegularFile("dir"); }));
+  EXPECT_TRUE(platform::pathIsDirectory("dir"));
+
+  writeFile("target.html", "kept\n");
+  std::error_code noLinks;
+  fs::create_symlink("target.html", "link.html", noLinks);
+  if (noLinks) GTEST_SKIP() << "no symbolic links here: " << noLinks.message();
+  EXPECT_TRUE(removalWouldFail("link.html"));
+  EXPECT_EQ("nem torolheto: link.html", errorAndNotesOf([] { removeRegularFile("link.html"); }));
+  EXPECT_TRUE(fs::is_symlink("link.html"));
+  EXPECT_EQ("kept\n", readFile("target.html"));
+}
+
+TEST_F(TextFiles, RemovalInADirectoryThatMayNotChange) {
+  namespace fs = std::filesystem;
+  writeFile("www/p.html", "old\n");
+  fs::permissions("www", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  const bool mayChange = platform::mayAddEntries("www");
+  if (mayChange || platform::pathSeparator() == '\\') {
+    fs::permissions("www", fs::perms::owner_write, fs::perm_options::add);
+    GTEST_SKIP() << "this user may change a read-only directory";
+  }
+  const std::string page = native("www/p.html");
+  SystemFailure failure;
+  EXPECT_TRUE(removalWouldFail(page.c_str(), &failure));
+  EXPECT_EQ("Permission denied", platform::failureReason(failure));
+  EXPECT_EQ("nem torolheto: " + page + " | Permission denied",
+            errorAndNotesOf([&] { removeRegularFile(page.c_str()); }));
+  fs::permissions("www", fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_EQ("old\n", readFile(page));
+}

@@ -15,10 +15,13 @@ std::string WritingOutput::writeIfChanged(const char* path, const std::string& c
     return old;
   }
   replaceFileContent(path, content);
-  ++counts_.files;
-  ++counts_.changed;
-  out_ << " + " << path << " OK\r\n";
+  countWritten(path, "OK");
   return old;
+}
+
+void WritingOutput::removeFile(const char* path) {
+  removeRegularFile(path);
+  countRemoved(path, "torolve");
 }
 
 void WritingOutput::removeLeftover(const char* path) {

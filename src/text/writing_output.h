@@ -1,5 +1,6 @@
 // The output of a normal run: every file is read from disk and written there
-// when its content changed, by renaming a complete new file over the old one.
+// when its content changed, by renaming a complete new file over the old one,
+// and removed from there when the run removes it.
 #pragma once
 
 #include <iosfwd>
@@ -14,6 +15,7 @@ class WritingOutput : public OutputFiles {
 
   std::string readText(const char* path, bool mustExist) override;
   std::string writeIfChanged(const char* path, const std::string& content) override;
+  void removeFile(const char* path) override;
   void removeLeftover(const char* path) override;
   bool makeDirectory(const char* path, SystemFailure* failure = nullptr) override;
 };

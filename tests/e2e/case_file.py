@@ -5,7 +5,9 @@ line each (a line keeps its line end); the list stands for their
 concatenation. So a long console expectation diffs line by line. Only the
 text fields are lists of lines: stdout, stderr and console (also in rerun),
 and the contents in files and expect; args, dirs, untouched and platforms
-stay lists of items.
+stay lists of items. An element of such a list may give its lines by
+platform, {"posix": ..., "windows": ...}, each a text or a list of lines:
+where only a few lines differ, the case need not be written twice.
 """
 
 import json
@@ -18,8 +20,19 @@ RAW_LINE_FEED = "{lf}"
 CONTENT_FIELDS = ("files", "expect")
 
 
-def joined(value):
-    return "".join(value) if isinstance(value, list) else value
+def joined(value, platform="posix"):
+    """A text field's text on `platform`: a list of lines is joined, a line
+    given by platform is that platform's."""
+    if not isinstance(value, list):
+        return value
+    return "".join(joined(line[platform], platform) if isinstance(line, dict) else line for line in value)
+
+
+def _joined_unless_by_platform(value):
+    """For the layout: a list that gives lines by platform stays as it is."""
+    if isinstance(value, list) and any(isinstance(line, dict) for line in value):
+        return value
+    return joined(value)
 
 
 def lines_of(text):
@@ -54,17 +67,38 @@ def _map_case(case, text):
     return case
 
 
-def load(path):
-    """The cases of a case file, every text joined into one string."""
+def load(path, platform="posix"):
+    """The cases of a case file as they run on `platform`, every text joined
+    into one string."""
     with open(path, encoding="utf-8") as f:
-        return [_map_case(case, joined) for case in json.load(f)]
+        return [_map_case(case, lambda value: joined(value, platform)) for case in json.load(f)]
+
+
+def load_for_layout(path):
+    """The cases of a case file with every text joined but those that give
+    lines by platform."""
+    with open(path, encoding="utf-8") as f:
+        return [_map_case(case, _joined_unless_by_platform) for case in json.load(f)]
+
+
+def _is_lines(value):
+    """A list of lines: strings, and lines given by platform."""
+    return (
+        isinstance(value, list)
+        and value
+        and all(isinstance(v, (str, dict)) for v in value)
+        and any(isinstance(v, dict) or v.endswith("\n") or v.endswith(RAW_LINE_FEED) for v in value)
+    )
 
 
 def _dump_value(value, indent):
-    if isinstance(value, list) and value and all(isinstance(v, str) for v in value) and any(
-        v.endswith("\n") or v.endswith(RAW_LINE_FEED) for v in value
-    ):
-        inner = (",\n" + " " * (indent + 1)).join(json.dumps(v) for v in value)
+    if _is_lines(value):
+        inner = (",\n" + " " * (indent + 1)).join(
+            _dump_value({k: lines_of(v) for k, v in line.items()}, indent + 1)
+            if isinstance(line, dict)
+            else json.dumps(line)
+            for line in value
+        )
         return "[" + inner + "]"
     if isinstance(value, dict) and value:
         pad = " " * (indent + 1)
@@ -94,7 +128,7 @@ if __name__ == "__main__":
     import sys
 
     for path in sys.argv[1:]:
-        cases = load(path)
+        cases = load_for_layout(path)
         with open(path, "w", encoding="utf-8") as f:
             f.write(dump(cases))
-        assert load(path) == cases, path
+        assert load_for_layout(path) == cases, path

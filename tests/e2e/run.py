@@ -89,7 +89,14 @@ class Platform:
         return text.replace("{/}", self.separator)
 
     def file(self, text):
-        return as_bytes(self.text_stream(text))
+        """A file's expected bytes: "{/}" the program's separator, "{lf}" a
+        line feed written past the text stream's translation."""
+        text = text.replace("{/}", self.separator)
+        return b"\n".join(as_bytes(self.text_stream(piece)) for piece in text.split(RAW_LINE_FEED))
+
+    def given(self, text):
+        """A file's bytes as the case gives them: "{/}" the separator."""
+        return as_bytes(text.replace("{/}", self.separator))
 
     def text_stream(self, text):
         # Text streams on Windows write every line feed as CR LF, also the one
@@ -126,7 +133,9 @@ class Case:
                 % (what, describe(expected), describe(actual))
             )
 
-    def prepare(self, root):
+    def prepare(self, root, platform):
+        if "after" in self.data and not shutil.which(self.data["after"][0]):
+            raise Skip("no %s here to run after the run" % self.data["after"][0])
         if "tmpfs" in self.data:
             self.mount_tmpfs(root)
         if "tree" in self.data:
@@ -139,7 +148,7 @@ class Case:
             full = os.path.join(root, path)
             os.makedirs(os.path.dirname(full), exist_ok=True)
             with open(full, "wb") as f:
-                f.write(as_bytes(content))
+                f.write(platform.given(content))
         for path, target in self.data.get("symlinks", {}).items():
             full = os.path.join(root, path)
             os.makedirs(os.path.dirname(full), exist_ok=True)
@@ -260,7 +269,7 @@ class Case:
                 # A file that the case gives and expects with the same content
                 # is one the program must leave alone: its bytes stay as given.
                 given = self.data.get("files", {}).get(path)
-                expected = as_bytes(content) if content == given else platform.file(content)
+                expected = platform.given(content) if content == given else platform.file(content)
                 with open(full, "rb") as f:
                     self.check("file " + path, expected, f.read())
 
@@ -280,6 +289,22 @@ class Case:
             if int(os.stat(os.path.join(root, path)).st_mtime) != OLD_TIME:
                 self.failures.append("second run: %s was written again" % path)
         self.check_files(root, platform)
+
+    def run_after(self, root, platform):
+        """The case's command after the runs, in the run's directory."""
+        ran = subprocess.run(
+            [platform.argument(word) for word in self.data["after"]],
+            cwd=os.path.join(root, self.data.get("cwd", ".")),
+            stdin=subprocess.DEVNULL,
+            stdout=subprocess.PIPE,
+            stderr=subprocess.STDOUT,
+            timeout=120,
+        )
+        if ran.returncode != 0:
+            self.failures.append(
+                "%s after the run failed (status %d): %s"
+                % (self.data["after"][0], ran.returncode, ran.stdout.decode(errors="replace").strip())
+            )
 
     def apply_diff(self, root, diff):
         """Copies of the case directory with the diff applied, one per tool;
@@ -326,7 +351,7 @@ class Case:
         root = tempfile.mkdtemp(prefix="varnok-e2e-")
         copies = {}
         try:
-            self.prepare(root)
+            self.prepare(root, platform)
             result = self.launch(command, root, platform, merged="console" in self.data)
             self.check_run("", result, self.data, platform)
             self.check_files(root, platform)
@@ -334,6 +359,11 @@ class Case:
                 copies = self.apply_diff(root, result.stdout)
             if "rerun" in self.data:
                 self.rerun(command, root, platform)
+            if "after" in self.data:
+                self.run_after(root, platform)
+            if "same_trees" in self.data:
+                first, second = (os.path.join(root, tree) for tree in self.data["same_trees"])
+                self.compare_trees(self.data["same_trees"][1], first, second)
             for tool, copy in copies.items():
                 self.compare_trees("the tree that %s made from the diff" % tool, root, copy)
         except subprocess.TimeoutExpired:
@@ -366,7 +396,7 @@ def main():
 
     passed = failed = skipped = 0
     for source in options.cases:
-        for data in case_file.load(source):
+        for data in case_file.load(source, options.platform):
             case = Case(data, source)
             if options.platform not in data.get("platforms", ["posix", "windows"]):
                 skipped += 1
