@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "generator.h"
@@ -81,8 +82,40 @@ TEST_F(TextFilePlaceholders, WarningsForEmptyContents) {
                 inTpl("ful.nincs.def.txt") +
                 " not found\r\n"
                 "varnok: warning: file " +
-                inTpl("ful.ures.def.txt") + " not found\r\n",
+                inTpl("ful.ures.def.txt") + " not found\r\n" +
+                "varnok: note: " + inTpl("ful.ures.def.txt") +
+                " is there but empty; an empty file counts as missing\r\n",
             err.str());
+}
+
+TEST_F(TextFilePlaceholders, AnEmptyFileIsNotedWhereItsWarningIsSaid) {
+  writeFile("tpl/ful.used.def.txt", "");
+  writeFile("tpl/ful.unused.def.txt", "");
+  writeFile("tpl/blank.txt", " \n");  // reads as a line: not missing
+  add("", "used", "", KindMarker);
+  add("", "unused", "", KindAbsent);
+  add("", "blank", "blank.txt", KindMarker);
+  add("", "block", "ful.used.def.txt", KindBlock);  // an empty block says nothing
+  const std::string note = " is there but empty; an empty file counts as missing\r\n";
+  load();
+  EXPECT_EQ("\n", textOf("", "blank"));
+  EXPECT_EQ("varnok: warning: file " + inTpl("ful.unused.def.txt") + " not found\r\n" +
+                "varnok: note: " + inTpl("ful.unused.def.txt") + note + "varnok: warning: file " +
+                inTpl("ful.used.def.txt") + " not found\r\n" +
+                "varnok: note: " + inTpl("ful.used.def.txt") + note,
+            err.str());
+
+  // -quiet leaves out the warning of a name that no template uses, and its
+  // note with it.
+  std::ostringstream quietOut, quietErr;
+  const Generator quiet(quietOut, quietErr, nullptr, nullptr, true);
+  tables.clear();
+  add("", "used", "", KindMarker);
+  add("", "unused", "", KindAbsent);
+  quiet.loadTextFilePlaceholders(tables, "tpl", false, nullptr);
+  EXPECT_EQ("varnok: warning: file " + inTpl("ful.used.def.txt") + " not found\r\n" +
+                "varnok: note: " + inTpl("ful.used.def.txt") + note,
+            quietErr.str());
 }
 
 TEST_F(TextFilePlaceholders, Utf8FilesAreConvertedWithANotice) {
