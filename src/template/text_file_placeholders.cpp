@@ -94,6 +94,9 @@ void Generator::loadTextFilePlaceholders(LanguageTables& tables, const char* tem
         }
       } else if (detectEncoding(content.c_str()) == EncodingUtf8) {
         messages_.say(MessageKind::Notice, "file " + path.str() + " has utf8 encoding");
+        // A byte order mark is no content; converted, it would become a
+        // reference that shows as a gap before the text.
+        if (startsWithByteOrderMark(content)) content.erase(0, 3);
         content = utf8ToReferences(content.c_str());
       }
       value.text = content;

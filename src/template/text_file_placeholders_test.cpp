@@ -130,6 +130,27 @@ TEST_F(TextFilePlaceholders, Utf8FilesAreConvertedWithANotice) {
   EXPECT_EQ("", err.str());
 }
 
+TEST_F(TextFilePlaceholders, AByteOrderMarkIsDroppedWhereTheFileIsConverted) {
+  struct {
+    const char* bytes;
+    const char* text;
+  } cases[] = {
+      {"\xef\xbb\xbf\xc3\xa1rv\xc3\xadzt\xc5\xb1r\xc5\x91\n", "\xe1rv\xedzt\xfbr\xf5\n"},
+      // A mark later in the text is a character of it.
+      {"\xc3\xa1rv\xc3\xadzt\xc5\xb1r\xc5\x91\xef\xbb\xbf\n", "\xe1rv\xedzt\xfbr\xf5&#65279;\n"},
+      // Not converted: the file goes into the page as it is, its mark too.
+      {"\xef\xbb\xbf\xe1rv\xedzt\n", "\xef\xbb\xbf\xe1rv\xedzt\n"},
+      {"\xef\xbb\xbfinfo\n", "\xef\xbb\xbfinfo\n"},
+  };
+  for (const auto& c : cases) {
+    writeFile("tpl/ful.m.def.txt", c.bytes);
+    tables.clear();
+    add("", "m", "", KindMarker);
+    load();
+    EXPECT_EQ(c.text, textOf("", "m")) << testing::PrintToString(c.bytes);
+  }
+}
+
 TEST_F(TextFilePlaceholders, OtherEntriesReadNoFile) {
   add("", "", "index.html", KindFileName, OriginFileName);
   add("", "KONYVTARNEV", "Konyvtar", KindDollar);
