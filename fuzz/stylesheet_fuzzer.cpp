@@ -32,7 +32,7 @@ class CompletionNotes : public VariantNotes {
   }
   void stylesheetCompleted(const char*, const char*, const std::string&,
                            const std::vector<std::string>& completed,
-                           const std::vector<bool>& appendedBlocks) override {
+                           const std::vector<bool>& appendedBlocks, const std::string&) override {
     blocks = completed;
     appended = appendedBlocks;
   }

@@ -63,10 +63,13 @@ class VariantNotes {
   }
 
   // A stylesheet was completed from `patch`, whose required `blocks` were
-  // appended where `appended` is set.
+  // appended where `appended` is set; `stylesheet` is the stylesheet as it was
+  // read, before them.
   virtual void stylesheetCompleted(const char* patchPath, const char* stylesheetPath,
                                    const std::string& patch, const std::vector<std::string>& blocks,
-                                   const std::vector<bool>& appended) {
-    (void)patchPath, (void)stylesheetPath, (void)patch, (void)blocks, (void)appended;
+                                   const std::vector<bool>& appended,
+                                   const std::string& stylesheet) {
+    (void)patchPath, (void)stylesheetPath, (void)patch, (void)blocks, (void)appended,
+        (void)stylesheet;
   }
 };

@@ -52,21 +52,24 @@ bool isLanguageCode(const std::string& text) {
 }
 
 // True when the file of `stream`, which stands at its start, begins with the
-// UTF-8 byte order mark; the stream is left at its start.
-bool beginsWithByteOrderMark(std::istream& stream) {
+// UTF-8 byte order mark, which no editor shows and which is no part of the
+// first line: the stream is then left after the mark, otherwise at its start.
+bool skipByteOrderMark(std::istream& stream) {
   char bytes[3] = {};
   stream.read(bytes, 3);
   const bool mark =
       startsWithByteOrderMark(std::string(bytes, static_cast<std::size_t>(stream.gcount())));
-  stream.clear();
-  stream.seekg(0);
+  if (!mark) {
+    stream.clear();
+    stream.seekg(0);
+  }
   return mark;
 }
 
 // Every message about a line of the configuration names the file and the line.
 // The notes hear of it first: what they report of the configuration stands
-// before the error. A byte order mark, which no editor shows, glues itself to
-// the first word of the first line: a file that begins with one says so.
+// before the error. A file that begins with a byte order mark, which no
+// editor shows, says so.
 [[noreturn]] void raiseLineError(VariantNotes& notes, const char* configPath, int32_t lineNumber,
                                  const std::string& message, bool byteOrderMark) {
   notes.configurationFailed(configPath);
@@ -98,7 +101,7 @@ void Generator::readConfiguration(LanguageTables& tables, TemplateTexts& templat
     throw ProgramError(std::string("nyitasi hiba: ") + configPath,
                        platform::failureReason(failure));
   }
-  const bool byteOrderMark = beginsWithByteOrderMark(stream);
+  const bool byteOrderMark = skipByteOrderMark(stream);
   if (sources != nullptr) {
     sources->configPath = configPath;
     sources->templatePath = templatePath;

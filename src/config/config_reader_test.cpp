@@ -267,10 +267,11 @@ TEST_F(ConfigReaderTest, ALineErrorOfAFileThatBeginsWithAByteOrderMarkNotesIt) {
     const char* error;
   };
   const Case cases[] = {
-      // The mark glues itself to the first word: the Language line is the file
-      // name, and every line after it moves up one position.
-      {"\xEF\xBB\xBFLanguage eng\nindex.html\nK\nk.hu\n",
-       "t.cfg(4): rossz adat: 'k.hu' | t.cfg begins with a UTF-8 byte order mark"},
+      // The mark is no part of the first line, which reads as without it.
+      {"\xEF\xBB\xBFLanguage eng\nindex.html\nK\nk.hu\nhir x\n",
+       "t.cfg(5): rossz adat: 'hir x' | t.cfg begins with a UTF-8 byte order mark"},
+      {"\xEF\xBB\xBFLanguage eng\nindex.html\nK\nk.hu\n", "<no error>"},
+      {"\xEF\xBB\xBF# megjegyzes\nindex.html\nK\nk.hu\n", "<no error>"},
       {"\xEF\xBB\xBF"
        "a\nLanguage en\n",
        "t.cfg(2): rossz language sor: Language en | t.cfg begins with a UTF-8 byte order mark"},
@@ -285,9 +286,13 @@ TEST_F(ConfigReaderTest, ALineErrorOfAFileThatBeginsWithAByteOrderMarkNotesIt) {
   for (const Case& c : cases) {
     EXPECT_EQ(c.error, errorAndNotesOf([&] { read(c.config); })) << c.config;
   }
-  // Without an error the mark notes nothing, and the file reads from its start.
+  // Without an error the mark notes nothing, and the first line reads after
+  // it; so does a Language line.
   read("\xEF\xBB\xBFindex.html\n");
-  EXPECT_EQ("\xEF\xBB\xBFindex.html", tables.at("").at("").text);
+  EXPECT_EQ("index.html", tables.at("").at("").text);
+  read("\xEF\xBB\xBFLanguage eng\nindex.html\nK\nk.hu\n");
+  EXPECT_EQ("index.html", tables.at("eng").at("").text);
+  EXPECT_EQ("K", tables.at("eng").at("KONYVTARNEV").text);
 }
 
 TEST_F(ConfigReaderTest, SourcesTellThePlusLineThatSetEachEntry) {

@@ -810,7 +810,8 @@ void FindingsReport::ruleFound(std::size_t block, const std::string& stylesheet,
 void FindingsReport::stylesheetCompleted(const char* patchPath, const char* stylesheetPath,
                                          const std::string& patch,
                                          const std::vector<std::string>& blocks,
-                                         const std::vector<bool>& appended) {
+                                         const std::vector<bool>& appended,
+                                         const std::string& stylesheet) {
   for (const BlockFinding& block : blocksToAppend(patch, blocks, appended)) {
     warn(patchPath, block.line,
          "the required block of '" + block.selector + "' would be appended to " + stylesheetPath,
@@ -829,6 +830,10 @@ void FindingsReport::stylesheetCompleted(const char* patchPath, const char* styl
              "(" + Generator::numberText(shadow.stylesheetLine) + "), where '" + selector +
              "' stands inside " + (shadow.inComment ? "a comment" : "a longer selector") +
              ", so it is not appended");
+  }
+  if (int32_t line = unclosedBlockLine(stylesheet)) {
+    warn(stylesheetPath, line,
+         "a block opened here is never closed, so the blocks appended after it land inside it");
   }
   rulesFound_.clear();
   ruleStylesheet_.clear();

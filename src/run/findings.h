@@ -25,10 +25,11 @@
 // stays unconverted, Windows-1250 punctuation, pages that would become empty,
 // pages that never read back unchanged, and the pages of languages the
 // variant no longer has; and of each stylesheet, the blocks that would be
-// appended, blocks with a "/*" that has no "*/" before their closing "}", and
-// blocks taken as present from a comment or a longer selector. A byte order
-// mark before the configuration's first line is reported also when a line
-// error ends the run. Reads the configuration again through `output`.
+// appended, blocks with a "/*" that has no "*/" before their closing "}",
+// blocks taken as present from a comment or a longer selector, and a block of
+// the stylesheet that is never closed. A byte order mark before the
+// configuration's first line is reported also when a line error ends the run.
+// Reads the configuration again through `output`.
 class FindingsReport : public VariantNotes {
  public:
   FindingsReport(std::ostream& err, OutputFiles& output) : err_(err), output_(output) {}
@@ -46,7 +47,8 @@ class FindingsReport : public VariantNotes {
   void ruleFound(std::size_t block, const std::string& stylesheet, std::size_t position) override;
   void stylesheetCompleted(const char* patchPath, const char* stylesheetPath,
                            const std::string& patch, const std::vector<std::string>& blocks,
-                           const std::vector<bool>& appended) override;
+                           const std::vector<bool>& appended,
+                           const std::string& stylesheet) override;
 
   // How many of the findings printed so far in the run count: all but the
   // required blocks that would be appended, which is the run's own work.

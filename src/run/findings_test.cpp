@@ -238,7 +238,7 @@ TEST_F(FindingsReportTest, CountsEveryFindingButTheBlocksToAppend) {
   const std::string patch = "/* KELL: a */\na\n{\n}\n/* KELL: b */\nb\n{\nx; /* }\n";
   const std::vector<std::string> blocks = {"/* KELL: a */\na\n{\n}",
                                            "/* KELL: b */\nb\n{\nx; /* }"};
-  report.stylesheetCompleted("p.csp", "www/p.css", patch, blocks, {true, true});
+  report.stylesheetCompleted("p.csp", "www/p.css", patch, blocks, {true, true}, "");
   EXPECT_EQ(
       "varnok: warning: p.csp(1): the required block of 'a' would be appended to www/p.css\r\n"
       "varnok: warning: p.csp(5): the required block of 'b' would be appended to www/p.css\r\n"
@@ -255,7 +255,7 @@ TEST_F(FindingsReportTest, BlocksTakenAsPresentFromACommentOrALongerSelector) {
   const std::string stylesheet = "/* ul b */\nul a.x\n{\n}\n";
   report.ruleFound(0, stylesheet, 11);
   report.ruleFound(1, stylesheet, 3);
-  report.stylesheetCompleted("p.csp", "www/p.css", patch, blocks, {false, false});
+  report.stylesheetCompleted("p.csp", "www/p.css", patch, blocks, {false, false}, stylesheet);
   EXPECT_EQ(
       "varnok: warning: p.csp(1): the required block of 'ul a' is taken as present from "
       "www/p.css(2), where 'ul a' stands inside a longer selector, so it is not appended\r\n"
@@ -269,13 +269,34 @@ TEST_F(FindingsReportTest, BlocksTakenAsPresentFromACommentOrALongerSelector) {
   lines.str("");
   const std::string sound = "/* ul a */\nul a\n{\n}\n";
   report.ruleFound(0, sound, 3);
-  report.stylesheetCompleted("p.csp", "www/p.css", patch, blocks, {false, true});
-  report.stylesheetCompleted("p.csp", "www/p.css", patch, blocks, {false, true});
+  report.stylesheetCompleted("p.csp", "www/p.css", patch, blocks, {false, true}, sound);
+  report.stylesheetCompleted("p.csp", "www/p.css", patch, blocks, {false, true}, sound);
   EXPECT_EQ(
       "varnok: warning: p.csp(5): the required block of 'ul b' would be appended to www/p.css\r\n"
       "varnok: warning: p.csp(5): the required block of 'ul b' would be appended to www/p.css\r\n",
       lines.str());
   EXPECT_EQ(2, report.counted());
+}
+
+TEST_F(FindingsReportTest, AStylesheetBlockNeverClosedComesLastAndCounts) {
+  const std::string patch = "/* KELL: a */\na\n{\n}\n";
+  const std::vector<std::string> blocks = {"/* KELL: a */\na\n{\n}"};
+  const std::string open = "p {\n}\n@media print {\np { }\n";
+  for (bool appended : {true, false}) {
+    lines.str("");
+    const int32_t before = report.counted();
+    report.stylesheetCompleted("p.csp", "www/p.css", patch, blocks, {appended}, open);
+    EXPECT_EQ(std::string(appended ? "varnok: warning: p.csp(1): the required block of 'a' would "
+                                     "be appended to www/p.css\r\n"
+                                   : "") +
+                  "varnok: warning: www/p.css(3): a block opened here is never closed, so the "
+                  "blocks appended after it land inside it\r\n",
+              lines.str());
+    EXPECT_EQ(before + 1, report.counted());
+  }
+  lines.str("");
+  report.stylesheetCompleted("p.csp", "www/p.css", patch, blocks, {false}, "p {\n}\n");
+  EXPECT_EQ("", lines.str());
 }
 
 TEST_F(FindingsReportTest, AConfigurationThatFailsReportsItsByteOrderMarkOnly) {

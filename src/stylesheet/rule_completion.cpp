@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "generator.h"
+#include "stylesheet/brace_scan.h"
 #include "text/string_utils.h"
 #include "text/text_files.h"
 
@@ -12,9 +13,34 @@ namespace {
 
 const char kRequiredMark[] = "/* KELL:";
 
+// Where the required block that starts at `start` of `patch` ends, when
+// cut at its first "}" it ends at `end`. Its rest, what follows its first line
+// feed (all of it when it has none), is read as CSS reads braces (BraceScan).
+// A block whose cut holds a second "{" inside its first one is a nested block,
+// such as an @media block with its rules: it ends at the "}" that closes its
+// first "{", or at `end` when none does. Any other block ends at `end`, also
+// where that "}" stands inside a comment.
+std::size_t requiredBlockEnd(const std::string& patch, std::size_t start, std::size_t end) {
+  const std::size_t lineFeed = patch.find('\n', start);
+  BraceScan scan(patch, lineFeed < end ? lineFeed + 1 : start);
+  std::size_t depth = 0;
+  bool nested = false;
+  for (std::size_t brace; (brace = scan.next()) != std::string::npos;) {
+    // Before `end` the cut holds no "}".
+    if (!nested && brace >= end) break;
+    if (patch[brace] == '{') {
+      if (++depth > 1) nested = true;
+    } else if (--depth == 0) {
+      return brace;
+    }
+  }
+  return end;
+}
+
 // The required blocks of `patch`: from each "/* KELL:" through the first "}"
-// after it. The scan for the next block goes on at that "}", so a mark inside
-// a block starts no block of its own.
+// after it, or through the "}" that closes a nested block. The scan for the
+// next block goes on at that "}", so a mark inside a block starts no block of
+// its own.
 TextList requiredBlocks(const std::string& patch) {
   TextList blocks;
   std::size_t scan = 0;
@@ -23,6 +49,7 @@ TextList requiredBlocks(const std::string& patch) {
     if (start == std::string::npos) break;
     std::size_t end = patch.find('}', start);
     if (end == std::string::npos) break;
+    end = requiredBlockEnd(patch, start, end);
     blocks.push_back(patch.substr(start, end - start + 1));
     scan = end;
   }
@@ -125,7 +152,7 @@ void Generator::completeStylesheet(const char* patchPath, const char* stylesheet
     out_ << " - rossz input file!\r\n";
     return;
   }
-  std::string stylesheet = readTextFile(stylesheetPath, false);
+  const std::string stylesheet = readTextFile(stylesheetPath, false);
   // Every block is tested against the stylesheet as it was read, not against
   // blocks appended before it.
   const std::vector<BlockPresence> presence = presenceOf(blocks, stylesheet);
@@ -138,8 +165,8 @@ void Generator::completeStylesheet(const char* patchPath, const char* stylesheet
       notes_.ruleFound(i, stylesheet, presence[i].ruleHead);
     }
   }
-  stylesheet += additions;
-  collapseLineFeedRuns(stylesheet);
-  writeIfChanged(stylesheetPath, stylesheet);
-  notes_.stylesheetCompleted(patchPath, stylesheetPath, patch, blocks, appended);
+  std::string completed = stylesheet + additions;
+  collapseLineFeedRuns(completed);
+  writeIfChanged(stylesheetPath, completed);
+  notes_.stylesheetCompleted(patchPath, stylesheetPath, patch, blocks, appended, stylesheet);
 }

@@ -11,8 +11,8 @@
 
 // The selector of the required block `block`: what follows its first line
 // feed (the whole block when it has none) up to the next line feed or "{".
-// Empty when the block has no selector. It never holds a "{" or "}": the
-// block ends at its first "}".
+// Empty when the block has no selector. It never holds a "{" or "}": a
+// block's first "}" ends it, or follows its first "{".
 std::string selectorOf(const std::string& block);
 
 // The rule heads of `stylesheet`: each stretch from its start, or from after

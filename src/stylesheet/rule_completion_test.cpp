@@ -224,17 +224,85 @@ class CompletionNotes : public VariantNotes {
   }
   void stylesheetCompleted(const char*, const char*, const std::string&,
                            const std::vector<std::string>& completed,
-                           const std::vector<bool>& appendedBlocks) override {
+                           const std::vector<bool>& appendedBlocks,
+                           const std::string& stylesheet) override {
     blocks = completed;
     appended = appendedBlocks;
+    completedFrom = stylesheet;
   }
   std::vector<std::pair<std::size_t, std::size_t>> found;
   std::string read;
   std::vector<std::string> blocks;
   std::vector<bool> appended;
+  std::string completedFrom;  // the stylesheet as read, as the end tells it
 };
 
 }  // namespace
+
+TEST_F(RuleCompletion, NestedRequiredBlocksAreTakenWhole) {
+  struct {
+    const char* patch;
+    const char* blocks;  // each block, between bars
+  } const cases[] = {
+      {"/* KELL: p */\n@media print {\n  a { color: red }\n}\n",
+       "|/* KELL: p */\n@media print {\n  a { color: red }\n}|"},
+      {"/* KELL: p */\n@media print { a { color: red } }\n/* KELL: b */\nb\n{\n}\n",
+       "|/* KELL: p */\n@media print { a { color: red } }|/* KELL: b */\nb\n{\n}|"},
+      {"/* KELL: n */\n@media print {\n@supports (x: y) { a { } }\nb { }\n}\n}\n",
+       "|/* KELL: n */\n@media print {\n@supports (x: y) { a { } }\nb { }\n}|"},
+      // A mark inside a nested block starts no block of its own.
+      {"/* KELL: m */\n@media print {\n/* KELL: a */\na { }\n}\n",
+       "|/* KELL: m */\n@media print {\n/* KELL: a */\na { }\n}|"},
+      // Braces in strings are not counted, in either quote; an escaped quote
+      // ends no string, a line feed does.
+      {"/* KELL: s */\n@media print { a::before { content: \"}\" } }\n",
+       "|/* KELL: s */\n@media print { a::before { content: \"}\" } }|"},
+      {"/* KELL: s */\n@media print { a::before { content: '\\'}' } }\n",
+       "|/* KELL: s */\n@media print { a::before { content: '\\'}' } }|"},
+      {"/* KELL: s */\n@media print { a { content: \"x\n}\n}\n",
+       "|/* KELL: s */\n@media print { a { content: \"x\n}\n}|"},
+      {"/* KELL: s */\na { content: \"{\" }\n}\n", "|/* KELL: s */\na { content: \"{\" }|"},
+      // Braces in comments are not counted either.
+      {"/* KELL: c */\n@media print { /* { */ a { color: red } }\n",
+       "|/* KELL: c */\n@media print { /* { */ a { color: red } }|"},
+      {"/* KELL: c */\n@media print { a { color: red /* } */ } }\n",
+       "|/* KELL: c */\n@media print { a { color: red /* } */ } }|"},
+      {"/* KELL: c */\na { /* { */ color: red }\n}\n", "|/* KELL: c */\na { /* { */ color: red }|"},
+      // A block that is not nested still ends at its first "}", also one in a
+      // comment.
+      {"/* KELL: b */\nb\n{\nx; /* }\n*/ }\n", "|/* KELL: b */\nb\n{\nx; /* }|"},
+      {"/* KELL: b */\nb\n{\n}\n}\n", "|/* KELL: b */\nb\n{\n}|"},
+      // Nesting never closed: the block ends where the first "}" ends it, and
+      // the scan for the next block goes on there.
+      {"/* KELL: u */\n@media print {\na { color: red }\n",
+       "|/* KELL: u */\n@media print {\na { color: red }|"},
+      {"/* KELL: u */\n@media print {\na { color: red }\n/* KELL: b */\nb\n{\n}\n",
+       "|/* KELL: u */\n@media print {\na { color: red }|/* KELL: b */\nb\n{\n}|"},
+      // The mark's own line is not read for braces; a block without a line
+      // feed is read whole.
+      {"/* KELL: a */ x {\n.a\n{\n}\n}\n", "|/* KELL: a */ x {\n.a\n{\n}|"},
+      {"/* KELL: x */ @media print { a { } }", "|/* KELL: x */ @media print { a { } }|"},
+  };
+  makeDir("www");
+  for (const auto& c : cases) {
+    writeFile("s.csp", c.patch);
+    CompletionNotes notes;
+    const Generator noting(out, err, nullptr, &notes);
+    noting.completeStylesheet("s.csp", "www/s.css");
+    std::string blocks = "|";
+    for (const std::string& block : notes.blocks) blocks += block + "|";
+    EXPECT_EQ(c.blocks, blocks) << c.patch;
+  }
+}
+
+TEST_F(RuleCompletion, ANestedBlockIsAppendedWholeAndFoundAgain) {
+  const char patch[] = "/* KELL: nyomtatas */\n@media print\n{\na { color: red }\n}\n";
+  const std::string block = "/* KELL: nyomtatas */\n@media print\n{\na { color: red }\n}";
+  EXPECT_EQ("p {\n}\n\n" + block + "\n\n", complete(patch, "p {\n}\n"));
+  out.str("");
+  generator.completeStylesheet("s.csp", "www/s.css");
+  EXPECT_EQ("Feldolgozas:s.csp\n + www/s.css maradt\r\n", out.str());
+}
 
 TEST_F(RuleCompletion, BlocksArePresentAsEachWasSoughtAlone) {
   // Each block sought on its own through the stylesheet as it was read:
@@ -294,5 +362,6 @@ TEST_F(RuleCompletion, BlocksArePresentAsEachWasSoughtAlone) {
     if (!found.empty()) {
       EXPECT_EQ(read, notes.read);
     }
+    EXPECT_EQ(read, notes.completedFrom);
   }
 }

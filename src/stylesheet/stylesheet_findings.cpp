@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "stylesheet/brace_scan.h"
 #include "stylesheet/rule_completion.h"
 
 namespace {
@@ -181,4 +182,17 @@ std::vector<ShadowedBlock> blocksTakenFromShadows(const std::string& patch, cons
                         layout.inComment(rule.position)});
   }
   return shadowed;
+}
+
+int32_t unclosedBlockLine(const std::string& stylesheet) {
+  BraceScan scan(stylesheet, 0);
+  std::size_t depth = 0, outermost = 0;
+  for (std::size_t brace; (brace = scan.next()) != std::string::npos;) {
+    if (stylesheet[brace] == '{') {
+      if (depth++ == 0) outermost = brace;
+    } else if (depth > 0) {
+      --depth;
+    }
+  }
+  return depth > 0 ? LineIndex(stylesheet).lineOf(outermost) : 0;
 }

@@ -1,7 +1,8 @@
 // The findings of stylesheet completion, on the patch, its required blocks and
 // the stylesheet as it was read: the blocks that would be appended, blocks
-// with a "/*" that has no "*/" before their closing "}", and blocks taken as
-// present from a comment or a longer selector. Each finding is found here and
+// with a "/*" that has no "*/" before their closing "}", blocks taken as
+// present from a comment or a longer selector, and a block of the stylesheet
+// that is never closed. Each finding is found here and
 // printed by the run's report (run/findings.h).
 #pragma once
 
@@ -96,3 +97,9 @@ struct ShadowedBlock {
 std::vector<ShadowedBlock> blocksTakenFromShadows(const std::string& patch, const TextList& blocks,
                                                   const std::string& stylesheet,
                                                   const std::vector<RuleFound>& found);
+
+// The line of the outermost "{" of `stylesheet` that no "}" closes, its braces
+// counted from its first byte as BraceScan counts them, the count never going
+// below 0 (a "}" with no "{" open is passed over); 0 when every block is
+// closed. What is appended to such a stylesheet lands inside that block.
+int32_t unclosedBlockLine(const std::string& stylesheet);

@@ -159,6 +159,27 @@ TEST(StylesheetFindings, BlocksToAppendAndBlocksEndingInComments) {
   EXPECT_EQ("", lines(blocksEndingInComments(patch, {blocks[0]})));
 }
 
+TEST(StylesheetFindings, UnclosedBlocks) {
+  struct {
+    const char* stylesheet;
+    int32_t line;
+  } const cases[] = {
+      {"", 0},
+      {"a {\n}\n", 0},
+      {"@media print {\na { color: red }\n", 1},
+      {"a {\n}\n@media screen {\nb {\nc {\n}\n", 3},  // the outermost still open
+      {"a {\n}\n}\nb {\n", 4},                        // a stray "}" closes nothing
+      {"}\n", 0},
+      {"/* { */\na { content: \"{\" }\n", 0},
+      {"a { content: '}' }\n", 0},
+      {"a { content: '{\n}\n", 0},  // the line feed ends the string
+      {"a { /* } */\n", 1},
+      {"a {\n/* }\n", 1},  // a comment never closed hides what follows
+      {"a { content: \"}", 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.line, unclosedBlockLine(c.stylesheet)) << c.stylesheet;
+}
+
 TEST(StylesheetFindings, BlocksTakenFromShadows) {
   const std::string patch = "/* KELL: a */\nul a\n{\n}\n/* KELL: b */\nul b\n{\n}\n";
   const TextList blocks = {"/* KELL: a */\nul a\n{\n}", "/* KELL: b */\nul b\n{\n}"};

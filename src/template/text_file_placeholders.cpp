@@ -1,5 +1,6 @@
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "generator.h"
 #include "page_syntax.h"
@@ -7,6 +8,7 @@
 #include "program_error.h"
 #include "text/encoding.h"
 #include "text/string_utils.h"
+#include "text/text_files.h"
 
 namespace {
 
@@ -47,6 +49,13 @@ std::string namedByNote(const EntrySources& sources, const ConfigLine& line,
   return note;
 }
 
+// What the "not found" warning of the file at `path` adds: that the file is
+// there, where it holds no byte. Text files are inputs, so the disk tells.
+std::vector<std::string> emptyFileNotes(const char* path) {
+  if (!isEmptyFile(path)) return {};
+  return {std::string(path) + " is there but empty; an empty file counts as missing"};
+}
+
 }  // namespace
 
 void Generator::loadTextFilePlaceholders(LanguageTables& tables, const char* templateDir,
@@ -81,10 +90,13 @@ void Generator::loadTextFilePlaceholders(LanguageTables& tables, const char* tem
         if (value.kind != KindBlock) {
           messages_.say(
               usedByATemplate(tables, name) ? MessageKind::Warning : MessageKind::MinorWarning,
-              "file " + path.str() + " not found");
+              "file " + path.str() + " not found", emptyFileNotes(path.c_str()));
         }
       } else if (detectEncoding(content.c_str()) == EncodingUtf8) {
         messages_.say(MessageKind::Notice, "file " + path.str() + " has utf8 encoding");
+        // A byte order mark is no content; converted, it would become a
+        // reference that shows as a gap before the text.
+        if (startsWithByteOrderMark(content)) content.erase(0, 3);
         content = utf8ToReferences(content.c_str());
       }
       value.text = content;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "generator.h"
@@ -81,8 +82,40 @@ TEST_F(TextFilePlaceholders, WarningsForEmptyContents) {
                 inTpl("ful.nincs.def.txt") +
                 " not found\r\n"
                 "varnok: warning: file " +
-                inTpl("ful.ures.def.txt") + " not found\r\n",
+                inTpl("ful.ures.def.txt") + " not found\r\n" +
+                "varnok: note: " + inTpl("ful.ures.def.txt") +
+                " is there but empty; an empty file counts as missing\r\n",
             err.str());
+}
+
+TEST_F(TextFilePlaceholders, AnEmptyFileIsNotedWhereItsWarningIsSaid) {
+  writeFile("tpl/ful.used.def.txt", "");
+  writeFile("tpl/ful.unused.def.txt", "");
+  writeFile("tpl/blank.txt", " \n");  // reads as a line: not missing
+  add("", "used", "", KindMarker);
+  add("", "unused", "", KindAbsent);
+  add("", "blank", "blank.txt", KindMarker);
+  add("", "block", "ful.used.def.txt", KindBlock);  // an empty block says nothing
+  const std::string note = " is there but empty; an empty file counts as missing\r\n";
+  load();
+  EXPECT_EQ("\n", textOf("", "blank"));
+  EXPECT_EQ("varnok: warning: file " + inTpl("ful.unused.def.txt") + " not found\r\n" +
+                "varnok: note: " + inTpl("ful.unused.def.txt") + note + "varnok: warning: file " +
+                inTpl("ful.used.def.txt") + " not found\r\n" +
+                "varnok: note: " + inTpl("ful.used.def.txt") + note,
+            err.str());
+
+  // -quiet leaves out the warning of a name that no template uses, and its
+  // note with it.
+  std::ostringstream quietOut, quietErr;
+  const Generator quiet(quietOut, quietErr, nullptr, nullptr, true);
+  tables.clear();
+  add("", "used", "", KindMarker);
+  add("", "unused", "", KindAbsent);
+  quiet.loadTextFilePlaceholders(tables, "tpl", false, nullptr);
+  EXPECT_EQ("varnok: warning: file " + inTpl("ful.used.def.txt") + " not found\r\n" +
+                "varnok: note: " + inTpl("ful.used.def.txt") + note,
+            quietErr.str());
 }
 
 TEST_F(TextFilePlaceholders, Utf8FilesAreConvertedWithANotice) {
@@ -95,6 +128,27 @@ TEST_F(TextFilePlaceholders, Utf8FilesAreConvertedWithANotice) {
   EXPECT_EQ("\xe1rv\xedzt\xfbr\xf5\n", textOf("", "l"));
   EXPECT_EQ("varnok: notice: file " + inTpl("ful.u.def.txt") + " has utf8 encoding\r\n", out.str());
   EXPECT_EQ("", err.str());
+}
+
+TEST_F(TextFilePlaceholders, AByteOrderMarkIsDroppedWhereTheFileIsConverted) {
+  struct {
+    const char* bytes;
+    const char* text;
+  } cases[] = {
+      {"\xef\xbb\xbf\xc3\xa1rv\xc3\xadzt\xc5\xb1r\xc5\x91\n", "\xe1rv\xedzt\xfbr\xf5\n"},
+      // A mark later in the text is a character of it.
+      {"\xc3\xa1rv\xc3\xadzt\xc5\xb1r\xc5\x91\xef\xbb\xbf\n", "\xe1rv\xedzt\xfbr\xf5&#65279;\n"},
+      // Not converted: the file goes into the page as it is, its mark too.
+      {"\xef\xbb\xbf\xe1rv\xedzt\n", "\xef\xbb\xbf\xe1rv\xedzt\n"},
+      {"\xef\xbb\xbfinfo\n", "\xef\xbb\xbfinfo\n"},
+  };
+  for (const auto& c : cases) {
+    writeFile("tpl/ful.m.def.txt", c.bytes);
+    tables.clear();
+    add("", "m", "", KindMarker);
+    load();
+    EXPECT_EQ(c.text, textOf("", "m")) << testing::PrintToString(c.bytes);
+  }
 }
 
 TEST_F(TextFilePlaceholders, OtherEntriesReadNoFile) {

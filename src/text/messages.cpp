@@ -41,7 +41,13 @@ void Messages::say(MessageKind kind, const std::string& text) const {
   (line.onOutput ? out_ : err_) << bytes;
 }
 
-void Messages::error(const std::string& message, const std::vector<std::string>& notes) const {
-  say(MessageKind::Error, message);
+void Messages::say(MessageKind kind, const std::string& text,
+                   const std::vector<std::string>& notes) const {
+  if (quiet_ && kindOfLine(kind).quietLeavesOut) return;
+  say(kind, text);
   for (const std::string& note : notes) say(MessageKind::Note, note);
+}
+
+void Messages::error(const std::string& message, const std::vector<std::string>& notes) const {
+  say(MessageKind::Error, message, notes);
 }

@@ -44,6 +44,10 @@ class Messages {
   // unit-buffered, and a run may say many thousand lines.
   void say(MessageKind kind, const std::string& text) const;
 
+  // Prints the line of `text` as say does, and then each of `notes` as a
+  // note; where -quiet leaves the line out, its notes go with it.
+  void say(MessageKind kind, const std::string& text, const std::vector<std::string>& notes) const;
+
   // Prints the error line of `message`, and then each of `notes` as a note.
   void error(const std::string& message, const std::vector<std::string>& notes = {}) const;
 

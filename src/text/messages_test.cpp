@@ -75,6 +75,29 @@ TEST(Messages, AnErrorIsFollowedByItsNotesAlsoUnderQuiet) {
   }
 }
 
+TEST(Messages, NotesGoWithTheirLine) {
+  struct {
+    MessageKind kind;
+    bool quiet;
+    const char* err;
+  } cases[] = {
+      {MessageKind::Warning, false, "varnok: warning: x\r\nvarnok: note: y\r\nvarnok: note: z\r\n"},
+      {MessageKind::Warning, true, "varnok: warning: x\r\nvarnok: note: y\r\nvarnok: note: z\r\n"},
+      {MessageKind::MinorWarning, false,
+       "varnok: warning: x\r\nvarnok: note: y\r\nvarnok: note: z\r\n"},
+      {MessageKind::MinorWarning, true, ""},
+  };
+  for (const auto& c : cases) {
+    std::ostringstream out, err;
+    Messages(out, err, c.quiet).say(c.kind, "x", {"y", "z"});
+    EXPECT_EQ("", out.str());
+    EXPECT_EQ(c.err, err.str()) << static_cast<int>(c.kind) << " quiet " << c.quiet;
+  }
+  std::ostringstream out, err;
+  Messages(out, err, false).say(MessageKind::Warning, "x", {});
+  EXPECT_EQ("varnok: warning: x\r\n", err.str());
+}
+
 TEST(Messages, EveryLineIsOneWrite) {
   // On a unit-buffered stream each write is flushed at once: a line written
   // in parts could be split by what another stream prints meanwhile.

@@ -272,6 +272,12 @@ std::string readBytesFromDisk(const char* path, bool mustExist) {
   return bytes;
 }
 
+bool isEmptyFile(const char* path) {
+  if (platform::pathIsDirectory(path)) return false;
+  std::ifstream stream(path, std::ios::in | std::ios::binary);
+  return stream.is_open() && stream.peek() == std::ifstream::traits_type::eof();
+}
+
 int createDirectory(const char* path, SystemFailure* failure) {
   int code = platform::makeDirectory(path, failure);
   if (code == 0) return 0;

@@ -31,6 +31,10 @@ std::string readTextFromDisk(const char* path, bool mustExist);
 // directory), "olvasasi hiba: " + path when reading stops before the end.
 std::string readBytesFromDisk(const char* path, bool mustExist);
 
+// True when a file that holds no byte stands at `path` on disk: a missing
+// path, a directory and a file that cannot be opened are none.
+bool isEmptyFile(const char* path);
+
 // Creates the directory `path`; only its last component is created. Returns 0
 // on success, otherwise the platform's error code when it is at most 32, and 33
 // for every larger code; `failure`, when given, then tells the whole code.

@@ -81,6 +81,20 @@ TEST_F(TextFiles, ReadsTheBytesOnDisk) {
   EXPECT_EQ("nyitasi hiba: dir", errorOf([&] { readBytesFromDisk("dir", false); }));
 }
 
+TEST_F(TextFiles, EmptyFilesOnDisk) {
+  struct {
+    const char* bytes;
+    bool empty;
+  } cases[] = {{"", true}, {"\n", false}, {" ", false}, {"\x1a", false}, {"\xef\xbb\xbf", false}};
+  for (const auto& c : cases) {
+    writeFile("f.txt", c.bytes);
+    EXPECT_EQ(c.empty, isEmptyFile("f.txt")) << testing::PrintToString(c.bytes);
+  }
+  EXPECT_FALSE(isEmptyFile("nincs.txt"));
+  makeDir("dir");
+  EXPECT_FALSE(isEmptyFile("dir"));
+}
+
 TEST(ReadTrimmedLine, CountsDeliveredLinesOnly) {
   std::istringstream twoLines("one \r\n\ttwo");
   std::string line;

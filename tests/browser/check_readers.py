@@ -18,7 +18,8 @@ text   Every text that the sources put into the pages reads in Chromium as
        show the text it replaced, as the source means it: its bytes decoded
        as UTF-8 where they decode strictly and varnok took the source as
        UTF-8 (a text file: its notice; a configuration line: at least three
-       characters that varnok's detection counts), else as ISO 8859-2, its
+       characters that varnok's detection counts; a text file's leading
+       byte order mark is then no text of it), else as ISO 8859-2, its
        character references resolved (html.unescape) and its runs of white
        space collapsed. Each element whose own text or attribute holds a
        token is compared whole.
@@ -27,7 +28,8 @@ html   Every page parses in html5lib with no error code that its template
 css    Every stylesheet parses in tinycss2 with no error that its inputs (the
        stylesheet that stood there before the run, and the patch) did not
        have. Every rule that the run appended stands where the patch has it
-       (at the top, or in the same at-rule), and every selector of an
+       (at the top, or in the same at-rule), or where its stylesheet shape
+       says it lands (shapes_site.py: `lands`), and every selector of an
        appended top-level rule gets its declarations in Chromium: in a page
        built to match the selector, each property the declarations set has
        the same computed value as when the declarations are set on the
@@ -38,6 +40,7 @@ unless CI=true, where a missing tool is a failure.
 """
 
 import argparse
+import codecs
 import collections
 import concurrent.futures
 import html
@@ -325,6 +328,9 @@ def tokenise_site(real, replaced, variants, utf8_files):
                 "took" if taken else "did not take"
             )
         codec = "utf-8" if strict and taken else "iso8859_2"
+        if codec == "utf-8" and data.startswith(codecs.BOM_UTF8):
+            # The mark of a file taken as UTF-8 is no text of it.
+            data = data[len(codecs.BOM_UTF8) :]
         with open(os.path.join(replaced, path), "wb") as f:
             f.write(replace_texts(data, codec, tokens, path))
     for variant in variants:
@@ -637,12 +643,15 @@ def check_css(command, work, browser):
                 if error not in old_errors and error not in patch_errors:
                     problems.append("tinycss2: %s: %s" % error)
             remaining = collections.Counter((c, s, d) for c, s, d, _ in old_rules)
+            lands = shapes_site.landing_places(patch)
             appended = []
             for context, selector, declarations, node in rules:
                 if remaining[(context, selector, declarations)] > 0:
                     remaining[(context, selector, declarations)] -= 1
                     continue
                 places = {c for c, s, d, _ in patch_rules if (s, d) == (selector, declarations)}
+                if places and selector in lands:
+                    places = {lands[selector]}
                 if not places:
                     problems.append(
                         "%s { %s } is in neither the old stylesheet nor the patch" % (selector, declarations)

@@ -6,16 +6,18 @@ editor saved them: it becomes a text file (the content of a marker) and a
 configuration value (a dollar form, in an element's text and in an
 attribute), each in an element of its own in the page. A stylesheet shape is
 a variant of its own: its stylesheet patch, and the stylesheet that stands in
-the output directory before the run (None: there is none). A new shape is one
-more row; check_readers.py finds what each one means and checks it the same
-way as every other.
+the output directory before the run (None: there is none), and where an
+appended rule lands where the patch does not have it, that place (`lands`: a
+selector's at-rules, outermost first). A new shape is one more row;
+check_readers.py finds what each one means and checks it the same way as
+every other.
 """
 
 import collections
 import os
 
 TextShape = collections.namedtuple("TextShape", "what data places")
-StylesheetShape = collections.namedtuple("StylesheetShape", "what old patch")
+StylesheetShape = collections.namedtuple("StylesheetShape", "what old patch lands", defaults=[{}])
 
 IN_FILE = "file"
 IN_VALUE = "value"
@@ -51,6 +53,12 @@ TEXT_SHAPES = [
     TextShape("the euro sign, a dash and quotation marks, in UTF-8", utf8("„Könyv” – 5 €"), BOTH),
     TextShape("Greek letters in UTF-8", utf8("Βιβλιοθήκη και αναγνωστήριο"), BOTH),
     TextShape("Cyrillic letters in UTF-8", utf8("Библиотека и читальный зал"), BOTH),
+    # A mark begins a file only; converted, the file's text is what follows it.
+    TextShape(
+        "a UTF-8 text file that begins with a byte order mark",
+        b"\xef\xbb\xbf" + utf8("Könyvtár és olvasóterem"),
+        (IN_FILE,),
+    ),
 ]
 
 STYLESHEET_SHAPES = [
@@ -117,6 +125,33 @@ STYLESHEET_SHAPES = [
         b"  text-align: right;\r\n"
         b"}\r\n",
     ),
+    StylesheetShape(
+        "a required block that is itself a nested block, an @media block with its rule, appended "
+        "whole: the block after it stays at the top",
+        b"body { color: #222; }\n",
+        b"/* KELL: nyomtatas */\n"
+        b"@media print { a { color: red } }\n"
+        b"\n"
+        b"/* KELL: kiemelt */\n"
+        b"p.kiemelt\n"
+        b"{\n"
+        b"  font-weight: bold;\n"
+        b"}\n",
+    ),
+    StylesheetShape(
+        "a stylesheet that ends inside an unclosed @media block: the appended rule lands inside "
+        "it, which varnok reports as a finding",
+        b"body { color: #222; }\n"
+        b"@media screen\n"
+        b"{\n"
+        b"  p.megjegyzes { font-style: italic; }\n",
+        b"/* KELL: kiemelt cim */\n"
+        b"h2.kiemelt\n"
+        b"{\n"
+        b"  color: #a00;\n"
+        b"}\n",
+        {"h2.kiemelt": ("@media screen",)},
+    ),
 ]
 
 Variant = collections.namedtuple("Variant", "cfg htp csp")
@@ -139,6 +174,20 @@ def file_name(k):
 
 def value_name(k):
     return "v%02d" % (k + 1)
+
+
+def stylesheet_variant(k):
+    """The name of the variant of the stylesheet shape `k`."""
+    return "c%02d" % (k + 1)
+
+
+def landing_places(patch):
+    """Where the rules appended from the patch `patch` (a path) land where
+    the patch does not have them: selector -> its at-rules, outermost first."""
+    for k, shape in enumerate(STYLESHEET_SHAPES):
+        if os.path.basename(patch) == stylesheet_variant(k) + ".csp":
+            return shape.lands
+    return {}
 
 
 def write(path, data):
@@ -181,7 +230,7 @@ def write_site(directory):
     # Each stylesheet shape is a variant of its own, with a page that links
     # its stylesheet.
     for k, shape in enumerate(STYLESHEET_SHAPES):
-        name = "c%02d" % (k + 1)
+        name = stylesheet_variant(k)
         config = b"%s.html\n%s\n%s\n" % (name.encode(), LIBRARY_NAME, ADDRESS)
         write(os.path.join(directory, name + ".cfg"), config)
         write(
