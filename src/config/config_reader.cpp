@@ -22,10 +22,9 @@ struct PreparedLine {
   std::string rest;  // what follows the first space; empty when there is none
 };
 
-// Prepares `line` as readTrimmedLine delivered it. Returns false for a line
-// that carries nothing: blank, a comment, or one whose first word is empty.
+// Prepares `line`, a line that carries something as collapseConfigLine left
+// it. Returns false for one whose first word is empty.
 bool prepareLine(std::string line, PreparedLine& prepared) {
-  if (!collapseConfigLine(line)) return false;
   if (detectEncoding(line.c_str()) == EncodingUtf8)
     line = Generator::utf8ToReferences(line.c_str());
   std::size_t space = line.find(' ');
@@ -61,6 +60,22 @@ bool beginsWithByteOrderMark(std::istream& stream) {
   stream.clear();
   stream.seekg(0);
   return mark;
+}
+
+// Collapses `line` as readTrimmedLine delivered it (collapseConfigLine) and
+// tells the notes of it where it carries something; false where it carries
+// nothing. The notes hear of the first line of a file that begins with a byte
+// order mark without the mark, which no page shows.
+bool collapseAndNote(VariantNotes& notes, std::string& line, int32_t lineNumber,
+                     bool byteOrderMark) {
+  if (lineNumber == 1 && byteOrderMark) {
+    std::string bare = line.substr(3);
+    if (collapseConfigLine(bare)) notes.configurationLine(lineNumber, bare);
+    return collapseConfigLine(line);
+  }
+  if (!collapseConfigLine(line)) return false;
+  notes.configurationLine(lineNumber, line);
+  return true;
 }
 
 // Every message about a line of the configuration names the file and the line.
@@ -99,6 +114,7 @@ void Generator::readConfiguration(LanguageTables& tables, TemplateTexts& templat
                        platform::failureReason(failure));
   }
   const bool byteOrderMark = beginsWithByteOrderMark(stream);
+  notes_.configurationOpened(byteOrderMark);
   if (sources != nullptr) {
     sources->configPath = configPath;
     sources->templatePath = templatePath;
@@ -127,7 +143,8 @@ void Generator::readConfiguration(LanguageTables& tables, TemplateTexts& templat
     // What the runtime records while a line is read tells why reading failed.
     platform::clearRuntimeFailure();
     if (!readTrimmedLine(stream, line, lineNumber)) break;
-    if (!prepareLine(line, prepared)) continue;
+    if (!collapseAndNote(notes_, line, lineNumber, byteOrderMark)) continue;
+    if (!prepareLine(std::move(line), prepared)) continue;
 
     if (isLanguageKeyword(prepared.firstWord)) {
       if (!isLanguageCode(prepared.rest)) {
@@ -181,11 +198,8 @@ void Generator::readConfiguration(LanguageTables& tables, TemplateTexts& templat
         PlaceholderKind kind = currentIndex->kindOf(name);
         bool added = insertIfAbsent(tables[currentCode], name,
                                     PlaceholderValue(prepared.rest, kind, OriginConfigured));
-        if (added) {
-          notes_.setLine(currentCode, name, lineNumber);
-          if (sources != nullptr) {
-            sources->lines[currentCode][name] = ConfigLine{lineNumber, prepared.text};
-          }
+        if (added && sources != nullptr) {
+          sources->lines[currentCode][name] = ConfigLine{lineNumber, prepared.text};
         }
       } else {
         notes_.switchedOff(currentCode, name);

@@ -77,13 +77,14 @@ void Generator::loadTextFilePlaceholders(LanguageTables& tables, const char* tem
         }
         throw;
       }
-      notes_.textFileRead(path.str(), content);
+      const bool utf8 = !content.empty() && detectEncoding(content.c_str()) == EncodingUtf8;
+      notes_.textFileRead(path.str(), content, utf8);
       if (content.empty()) {
         // A block without content still keeps what the template holds
         // between its markers, so its file is not missed.
         if (value.kind != KindBlock && (!quiet() || inUse.count(name) != 0))
           err_ << "varnok: warning: file " << path.c_str() << " not found\r\n";
-      } else if (detectEncoding(content.c_str()) == EncodingUtf8) {
+      } else if (utf8) {
         if (!quiet()) out_ << "varnok: notice: file " << path.c_str() << " has utf8 encoding\r\n";
         content = utf8ToReferences(content.c_str());
       }
