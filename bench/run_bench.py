@@ -41,6 +41,7 @@ FLOOR_RATIO = 2.0        # whole run against its I/O floor, first and second run
 GROWTH_EXPONENT = 1.1    # fitted exponent of every family
 MEMORY_FACTOR = 4        # peak memory over the baseline against the largest page and its inputs
 PATHOLOGICAL_SECONDS = 1.0
+WARN_RATIO = 1.25        # a run with -warn against the plain run of the same site
 
 
 def log(*args):
@@ -252,6 +253,58 @@ class Bench:
                               "r": r2, "memory": None, "outcome": outcome,
                               "target": "≤ %g× floor" % FLOOR_RATIO, "met": met})
 
+    def warned_rows(self, label, shape, build):
+        """The site with -warn against the plain run of it, first and second
+        run: the two alternate, run after run, so that both meet the same
+        load; the rows' "floor" column is the plain run's median."""
+        site, manifest, pristine = self.make(label_key(label), build)
+        plain_args = manifest["args"]
+        warn_args = ["-warn"] + plain_args
+        out = os.path.join(self.work, "stdout.txt")
+        err = os.path.join(self.work, "stderr.txt")
+        pages = manifest["pages"]
+        for second in (False, True):
+            if second:
+                self.reset(site, pristine)
+                self.runner.varnok(site, plain_args, out, err)
+            plains, warns, spent, status, right = [], [], 0.0, None, True
+            for _ in range(self.a.runs):
+                for args, times in ((plain_args, plains), (warn_args, warns)):
+                    if not second:
+                        self.reset(site, pristine)
+                    t, status = self.runner.varnok(site, args, out, err)
+                    times.append(t)
+                    if t is None or status != 0:
+                        right = False
+                        break
+                    spent += t
+                    with open(out, "rb") as f:
+                        stdout = f.read().decode("latin-1")
+                    if second:
+                        right = right and stdout.count(" maradt") == len(self.outputs(site))
+                    else:
+                        right = right and all((" + %s OK" % p["path"]) in stdout for p in pages)
+                if not right or spent > self.a.row_budget:
+                    break
+            r = {"times": warns, "status": status, "stderr_last": last_line(err),
+                 "time": None if not right else statistics.median(warns),
+                 "floor": None if not right else statistics.median(plains)}
+            if None in plains + warns:
+                outcome = "timeout after %g s" % self.a.timeout
+            elif status != 0:
+                outcome = "exit %s: %s" % (status, r["stderr_last"])
+            elif not right:
+                outcome = "a run changed a file" if second else "a run did not write every page"
+            elif second:
+                outcome = "every file maradt, findings on stderr"
+            else:
+                outcome = "%d of %d pages OK, findings on stderr" % (len(pages), len(pages))
+            met = r["time"] is not None and r["time"] <= WARN_RATIO * r["floor"]
+            self.rows.append({"row": label + (", second run" if second else ""),
+                              "shape": shape + ("; over unchanged output" if second else ""),
+                              "r": r, "memory": None, "outcome": outcome, "digits": 2,
+                              "target": "≤ %g× the plain run" % WARN_RATIO, "met": met})
+
     def outcome(self, r, expect_exit):
         if r["time"] is None:
             return "timeout after %g s" % self.a.timeout
@@ -346,7 +399,7 @@ class Bench:
             r = row["r"]
             t = r.get("time")
             fl = r.get("floor")
-            ratio = "—" if t is None or not fl else "%.1f×" % (t / fl)
+            ratio = "—" if t is None or not fl else "%.*f×" % (row.get("digits", 1), t / fl)
             mem = "—"
             if row["memory"] is not None:
                 extra, bound = row["memory"]
@@ -581,12 +634,20 @@ def main():
              site_params(variants=1, languages=1, template_size=1_000_000, entries=18, blocks=2000,
                          kept_fraction=1.0, option_filter="all", seed=seed)),
         ]
+        # The findings of -warn read what the run reads: on the big site they
+        # cost at most a quarter of the plain run (a smoke check: the small one).
+        warned_site = sites[0] if a.quick else sites[1]
         if a.quick:
             sites = sites[:1]
         for label, shape, p in sites:
             if want(label):
                 b.site_row(label, shape, lambda s, p=p: gen_site.generate_site(s, p),
                            second=label.startswith("site") or label == "page 4 MB")
+        label = warned_site[0] + ", -warn"
+        if want(label):
+            p = warned_site[2]
+            b.warned_rows(label, "the %s row with -warn; floor = the plain run, run in turn with it"
+                          % warned_site[0], lambda s, p=p: gen_site.generate_site(s, p))
 
         def grow(length=False, entries=False, blocks=False):
             def params_of(k):

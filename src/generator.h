@@ -24,10 +24,6 @@
 #include "text/messages.h"
 #include "variant_notes.h"
 
-class TemplateIndex;
-// The index of each language's template, by language code.
-using TemplateIndexes = std::map<std::string, std::unique_ptr<TemplateIndex>>;
-
 class Generator {
  public:
   // `out` receives progress, written/unchanged lines and notices; `err`
@@ -114,7 +110,9 @@ class Generator {
   // a file that begins with a UTF-8 byte order mark notes it.
   // With `indexes`, also leaves there the index of every template it read
   // (template/classification.h), for discovery to use; with `sources`, the
-  // paths and the "+" line that set each entry.
+  // paths and the "+" line that set each entry. Tells the notes whether the
+  // file begins with a byte order mark, each line that carries something,
+  // each "-" line and a line error (variant_notes.h).
   void readConfiguration(LanguageTables& tables, TemplateTexts& templates, const char* configPath,
                          const char* templatePath, bool ignoreMissing,
                          TemplateIndexes* indexes = nullptr, EntrySources* sources = nullptr) const;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -48,6 +49,12 @@ using PlaceholderTable = std::map<std::string, PlaceholderValue>;  // name -> va
 using LanguageTables = std::map<std::string, PlaceholderTable>;    // code -> table
 using TemplateTexts = std::map<std::string, std::string>;          // code -> template
 using LanguageList = std::vector<std::pair<std::string, PlaceholderValue>>;
+
+// The index of each language's template, by language code
+// (template/classification.h): made once by the reader, used by discovery
+// and, in a run with findings, by the findings.
+class TemplateIndex;
+using TemplateIndexes = std::map<std::string, std::unique_ptr<TemplateIndex>>;
 
 // A language's entry is named by its code as the Language line writes it and
 // this suffix: ENG_nyelv for "Language ENG".

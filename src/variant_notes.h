@@ -1,7 +1,8 @@
 // What the steps of a variant tell about the inputs they read and the files
 // they write, for the findings that a run reports (run/findings.h). The
 // pipeline hands one VariantNotes to every step; the default one forgets
-// everything, so a run without findings pays nothing for them.
+// everything, so a run without findings pays nothing for them and keeps
+// nothing for them.
 //
 // Like generator.h it belongs to no subsystem: every step reports to it.
 #pragma once
@@ -23,35 +24,53 @@ class VariantNotes {
   // The variant's pages go into the directory `outputDir`.
   virtual void outputDirectory(const char* outputDir) { (void)outputDir; }
 
+  // The configuration is open; `byteOrderMark` when its file begins with the
+  // UTF-8 byte order mark.
+  virtual void configurationOpened(bool byteOrderMark) { (void)byteOrderMark; }
+
+  // A line of the configuration that carries something, numbered as the
+  // reader counts lines, as the reader sees it before it reads its words:
+  // trimmed and collapsed (config/config_lines.h), not yet converted from
+  // UTF-8; the first line without a byte order mark.
+  virtual void configurationLine(int32_t number, const std::string& line) {
+    (void)number, (void)line;
+  }
+
   // A line of the configuration `configPath` could not be read as a
   // configuration line: its error is on its way to the driver, which prints
   // it and ends the run, so nothing of the variant is reported after it.
   virtual void configurationFailed(const char* configPath) { (void)configPath; }
 
-  // A "+" line of language `code` set `name`, its first value, at `line`.
-  virtual void setLine(const std::string& code, const std::string& name, int32_t line) {
-    (void)code, (void)name, (void)line;
-  }
-  // A "-" line of language `code` switched `name` off.
+  // A "-" line of language `code` switched `name` off. (The "+" lines are in
+  // the variant's EntrySources, which variantEnded gets.)
   virtual void switchedOff(const std::string& code, const std::string& name) {
     (void)code, (void)name;
   }
+
+  // The reader and discovery are done with the index of every template:
+  // the notes may take them over, moving them out of `indexes`, for the
+  // findings at the variant's end; what is left there is dropped. An index
+  // reads the template it indexes, which lives until variantEnded returns.
+  virtual void templatesIndexed(TemplateIndexes& indexes) { (void)indexes; }
+
   // A text file was read for a placeholder; `content` as it was read, before
-  // any conversion.
-  virtual void textFileRead(const std::string& path, const std::string& content) {
-    (void)path, (void)content;
+  // any conversion, which `takenAsUtf8` tells: the file is converted from
+  // UTF-8.
+  virtual void textFileRead(const std::string& path, const std::string& content, bool takenAsUtf8) {
+    (void)path, (void)content, (void)takenAsUtf8;
   }
-  // A page was written, or judged: what reading it back gave before, and its
-  // new content.
-  virtual void pageJudged(const std::string& path, const std::string& old,
-                          const std::string& content) {
-    (void)path, (void)old, (void)content;
+
+  // A page was written, or judged: its new content.
+  virtual void pageJudged(const char* path, const std::string& content) {
+    (void)path, (void)content;
   }
 
   // The variant's pages are written: report what it would lose or garble.
+  // `sources` holds the "+" line that set each entry.
   virtual void variantEnded(const char* configPath, const char* templatePath,
-                            const LanguageTables& tables, const TemplateTexts& templates) {
-    (void)configPath, (void)templatePath, (void)tables, (void)templates;
+                            const LanguageTables& tables, const TemplateTexts& templates,
+                            const EntrySources& sources) {
+    (void)configPath, (void)templatePath, (void)tables, (void)templates, (void)sources;
   }
 
   // The rule search of stylesheet completion took the required block

@@ -22,10 +22,9 @@ struct PreparedLine {
   std::string rest;  // what follows the first space; empty when there is none
 };
 
-// Prepares `line` as readTrimmedLine delivered it. Returns false for a line
-// that carries nothing: blank, a comment, or one whose first word is empty.
+// Prepares `line`, a line that carries something as collapseConfigLine left
+// it. Returns false for one whose first word is empty.
 bool prepareLine(std::string line, PreparedLine& prepared) {
-  if (!collapseConfigLine(line)) return false;
   if (detectEncoding(line.c_str()) == EncodingUtf8)
     line = Generator::utf8ToReferences(line.c_str());
   std::size_t space = line.find(' ');
@@ -66,6 +65,15 @@ bool skipByteOrderMark(std::istream& stream) {
   return mark;
 }
 
+// Collapses `line` as readTrimmedLine delivered it (collapseConfigLine) and
+// tells the notes of it where it carries something; false where it carries
+// nothing.
+bool collapseAndNote(VariantNotes& notes, std::string& line, int32_t lineNumber) {
+  if (!collapseConfigLine(line)) return false;
+  notes.configurationLine(lineNumber, line);
+  return true;
+}
+
 // Every message about a line of the configuration names the file and the line.
 // The notes hear of it first: what they report of the configuration stands
 // before the error. A file that begins with a byte order mark, which no
@@ -102,6 +110,7 @@ void Generator::readConfiguration(LanguageTables& tables, TemplateTexts& templat
                        platform::failureReason(failure));
   }
   const bool byteOrderMark = skipByteOrderMark(stream);
+  notes_.configurationOpened(byteOrderMark);
   if (sources != nullptr) {
     sources->configPath = configPath;
     sources->templatePath = templatePath;
@@ -130,7 +139,8 @@ void Generator::readConfiguration(LanguageTables& tables, TemplateTexts& templat
     // What the runtime records while a line is read tells why reading failed.
     platform::clearRuntimeFailure();
     if (!readTrimmedLine(stream, line, lineNumber)) break;
-    if (!prepareLine(line, prepared)) continue;
+    if (!collapseAndNote(notes_, line, lineNumber)) continue;
+    if (!prepareLine(std::move(line), prepared)) continue;
 
     if (isLanguageKeyword(prepared.firstWord)) {
       if (!isLanguageCode(prepared.rest)) {
@@ -184,11 +194,8 @@ void Generator::readConfiguration(LanguageTables& tables, TemplateTexts& templat
         PlaceholderKind kind = currentIndex->kindOf(name);
         bool added = insertIfAbsent(tables[currentCode], name,
                                     PlaceholderValue(prepared.rest, kind, OriginConfigured));
-        if (added) {
-          notes_.setLine(currentCode, name, lineNumber);
-          if (sources != nullptr) {
-            sources->lines[currentCode][name] = ConfigLine{lineNumber, prepared.text};
-          }
+        if (added && sources != nullptr) {
+          sources->lines[currentCode][name] = ConfigLine{lineNumber, prepared.text};
         }
       } else {
         notes_.switchedOff(currentCode, name);

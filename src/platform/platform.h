@@ -42,6 +42,10 @@ char pathSeparator();
 // then unchanged.
 void pathAppend(PathBuffer& buffer, const char* component);
 
+// pathAppend for a path that may not fit: false, the buffer unchanged, where
+// pathAppend would raise.
+bool tryPathAppend(PathBuffer& buffer, const char* component);
+
 // PathRemoveFileSpecA: removes the last component of `buffer` together with the
 // separator before it. A path without a separator becomes empty.
 void pathRemoveFileSpec(PathBuffer& buffer);

@@ -26,6 +26,14 @@ const char* lastComponent(const char* path) {
   return slash ? slash + 1 : path;
 }
 
+// `component` appended to the path in `buffer` as a further component.
+std::string joined(const PathBuffer& buffer, const char* component) {
+  std::string formed = buffer.text;
+  if (!formed.empty() && formed.back() != '/') formed += '/';
+  formed += component;
+  return formed;
+}
+
 void storeIfItFits(PathBuffer& buffer, const std::string& formed) {
   if (formed.size() >= PathBuffer::kSize) raisePathTooLong(formed);
   std::memcpy(buffer.text, formed.c_str(), formed.size() + 1);
@@ -56,10 +64,14 @@ void raisePathTooLong(const std::string& formed) {
 }
 
 void pathAppend(PathBuffer& buffer, const char* component) {
-  std::string formed = buffer.text;
-  if (!formed.empty() && formed.back() != '/') formed += '/';
-  formed += component;
+  storeIfItFits(buffer, joined(buffer, component));
+}
+
+bool tryPathAppend(PathBuffer& buffer, const char* component) {
+  const std::string formed = joined(buffer, component);
+  if (formed.size() >= PathBuffer::kSize) return false;
   storeIfItFits(buffer, formed);
+  return true;
 }
 
 void pathRemoveFileSpec(PathBuffer& buffer) {

@@ -143,6 +143,17 @@ TEST(PlatformPathTest, RoutinesOnATableOfPaths) {
   }
 }
 
+TEST(PlatformPathTest, TryPathAppendJoinsAsPathAppendOrTellsItDoesNotFit) {
+  for (const PathCase& c : pathCases()) {
+    if (c.routine != Append) continue;
+    const std::string path = native(c.path);
+    SCOPED_TRACE("tryPathAppend(\"" + path + "\", \"" + native(c.argument) + "\")");
+    PathBuffer buffer = bufferOf(path);
+    EXPECT_EQ(!c.tooLong, platform::tryPathAppend(buffer, native(c.argument).c_str()));
+    EXPECT_EQ(c.tooLong ? path : native(c.expected), buffer.str());
+  }
+}
+
 class PlatformFileTest : public TempDirTest {
  protected:
   void SetUp() override {

@@ -69,6 +69,15 @@ bool isSeparator(char c) {
   return c == '\\';
 }
 
+// `component` appended to the path in `buffer` as a further component, as
+// PathAppendA joins them before it canonicalises the result.
+std::string joined(const PathBuffer& buffer, const char* component) {
+  std::string formed = buffer.text;
+  if (!formed.empty() && !isSeparator(formed.back()) && !isSeparator(component[0])) formed += '\\';
+  formed += component;
+  return formed;
+}
+
 }  // namespace
 
 char pathSeparator() {
@@ -80,14 +89,16 @@ void raisePathTooLong(const std::string& formed) {
 }
 
 void pathAppend(PathBuffer& buffer, const char* component) {
-  std::string formed = buffer.text;
-  if (!formed.empty() && !isSeparator(formed.back()) && !isSeparator(component[0])) formed += '\\';
-  formed += component;
-  requireFits(formed);
+  if (!tryPathAppend(buffer, component)) raisePathTooLong(joined(buffer, component));
+}
+
+bool tryPathAppend(PathBuffer& buffer, const char* component) {
+  if (joined(buffer, component).size() >= PathBuffer::kSize) return false;
   // Worked on a copy, so that a refusal leaves the buffer as it was.
-  PathBuffer joined = buffer;
-  if (!PathAppendA(joined.text, component)) raisePathTooLong(formed);
-  buffer = joined;
+  PathBuffer result = buffer;
+  if (!PathAppendA(result.text, component)) return false;
+  buffer = result;
+  return true;
 }
 
 void pathRemoveFileSpec(PathBuffer& buffer) {

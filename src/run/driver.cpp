@@ -201,7 +201,7 @@ int32_t runPass(const Settings& settings, const Variants& variants, OutputFiles&
                 std::ostream& out, std::ostream& err) {
   const RunMode& mode = settings.mode;
   std::unique_ptr<FindingsReport> findings;
-  if (mode.check || mode.warn) findings = std::make_unique<FindingsReport>(err, output);
+  if (mode.check || mode.warn) findings = std::make_unique<FindingsReport>(err);
   const Generator generator(out, err, &output, findings.get(), mode.quiet);
   runEveryVariant(generator, settings, variants);
   return findings ? findings->counted() : 0;

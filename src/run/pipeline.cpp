@@ -4,7 +4,6 @@
 #include "generator.h"
 #include "platform/platform.h"
 #include "program_error.h"
-#include "run/findings.h"
 #include "template/classification.h"
 #include "text/string_utils.h"
 #include "text/text_files.h"
@@ -19,6 +18,7 @@ void Generator::generateVariant(const char* configPath, const char* templatePath
   EntrySources sources;
   readConfiguration(tables, templates, configPath, templatePath, ignoreMissing, &indexes, &sources);
   addDiscoveredPlaceholders(tables, templates, &indexes);
+  notes_.templatesIndexed(indexes);
   indexes.clear();
 
   PathBuffer templateDir;
@@ -31,7 +31,7 @@ void Generator::generateVariant(const char* configPath, const char* templatePath
   // variant is left out, and said so, since its pages were surely meant.
   if (tables.empty()) {
     messages_.say(MessageKind::Warning, std::string("file ") + configPath + " makes no page");
-    notes_.variantEnded(configPath, templatePath, tables, templates);
+    notes_.variantEnded(configPath, templatePath, tables, templates, sources);
     return;
   }
   // The base table's file name names the pages of every language; when there
@@ -39,7 +39,7 @@ void Generator::generateVariant(const char* configPath, const char* templatePath
   PathBuffer fileName;
   copyIntoPathBuffer(fileName, tables.begin()->second.begin()->second.text.c_str());
   writePages(tables, outputDir, fileName.c_str(), templates);
-  notes_.variantEnded(configPath, templatePath, tables, templates);
+  notes_.variantEnded(configPath, templatePath, tables, templates, sources);
 }
 
 void Generator::writePages(const LanguageTables& tables, const char* outputDir,
@@ -70,7 +70,7 @@ void Generator::writePages(const LanguageTables& tables, const char* outputDir,
                     path.str() + ": the page would be empty; the old page stays");
       continue;
     }
-    const std::string old = writeIfChanged(path.c_str(), page);
-    notes_.pageJudged(path.str(), old, page);
+    writeIfChanged(path.c_str(), page);
+    notes_.pageJudged(path.c_str(), page);
   }
 }

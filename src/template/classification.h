@@ -94,6 +94,16 @@ class TemplateIndex {
   // KindAbsent.
   void collectNames(NameSet& names) const;
 
+  // The text indexed, and its distinct runs of name characters after a "$",
+  // sorted byte by byte; each views the text where it first stands, so that
+  // firstDollarOf tells where. The findings read a template's forms from
+  // here rather than from the text again.
+  const std::string& text() const { return text_; }
+  const std::vector<std::string_view>& runs() const { return runs_; }
+  std::size_t firstDollarOf(std::string_view run) const {
+    return static_cast<std::size_t>(run.data() - text_.data()) - 1;
+  }
+
  private:
   const std::string& text_;
   // Every "$" of the template is followed by a maximal run of name

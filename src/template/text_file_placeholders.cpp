@@ -81,7 +81,8 @@ void Generator::loadTextFilePlaceholders(LanguageTables& tables, const char* tem
         }
         throw;
       }
-      notes_.textFileRead(path.str(), content);
+      const bool utf8 = !content.empty() && detectEncoding(content.c_str()) == EncodingUtf8;
+      notes_.textFileRead(path.str(), content, utf8);
       if (content.empty()) {
         // A block without content still keeps what the template holds
         // between its markers, so its file is not missed. The missing file
@@ -92,7 +93,7 @@ void Generator::loadTextFilePlaceholders(LanguageTables& tables, const char* tem
               usedByATemplate(tables, name) ? MessageKind::Warning : MessageKind::MinorWarning,
               "file " + path.str() + " not found", emptyFileNotes(path.c_str()));
         }
-      } else if (detectEncoding(content.c_str()) == EncodingUtf8) {
+      } else if (utf8) {
         messages_.say(MessageKind::Notice, "file " + path.str() + " has utf8 encoding");
         // A byte order mark is no content; converted, it would become a
         // reference that shows as a gap before the text.

@@ -1,5 +1,6 @@
 #include "text/string_utils.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -89,6 +90,41 @@ void toLowerCase(std::string& text) {
   for (char& c : text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
+}
+
+bool isBlank(const std::string& text) {
+  return text.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+namespace {
+
+// The line feeds of [from, to). Counted a chunk of 255 bytes at a time into
+// one byte, a loop that the compiler turns into one over whole registers of
+// bytes; numbering the findings of a large template costs a pass over it.
+int32_t lineFeedsIn(const char* from, const char* to) {
+  std::size_t count = 0;
+  for (; to - from >= 255; from += 255) {
+    unsigned char inChunk = 0;
+    for (int i = 0; i < 255; ++i) inChunk += from[i] == '\n' ? 1 : 0;
+    count += inChunk;
+  }
+  for (; from != to; ++from) count += *from == '\n' ? 1 : 0;
+  return static_cast<int32_t>(count);
+}
+
+}  // namespace
+
+int32_t lineOf(const std::string& text, std::size_t position) {
+  const std::size_t end = std::min(position, text.size());
+  return 1 + lineFeedsIn(text.data(), text.data() + end);
+}
+
+int32_t LineCounter::lineOf(std::size_t position) {
+  const std::size_t end = std::min(position, text_.size());
+  if (end < counted_) return ::lineOf(text_, position);
+  line_ += lineFeedsIn(text_.data() + counted_, text_.data() + end);
+  counted_ = end;
+  return line_;
 }
 
 void copyIntoPathBuffer(PathBuffer& buffer, const char* source) {

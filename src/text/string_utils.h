@@ -3,6 +3,8 @@
 // contains. Set and pattern arguments are zero-terminated.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,28 @@ void trimRight(std::string& text, const char* set);
 
 // Folds A to Z to a to z in place; every other byte stays.
 void toLowerCase(std::string& text);
+
+// True when `text` holds nothing but blanks, tabs, carriage returns and line
+// feeds.
+bool isBlank(const std::string& text);
+
+// The 1-based number of the line of `text` that holds the byte at `position`.
+int32_t lineOf(const std::string& text, std::size_t position);
+
+// The line numbers of positions of one text, asked mostly in increasing
+// order: each counted on from the one before, so that numbering every
+// finding of a text reads it once. A position before the last one asked is
+// counted from the start.
+class LineCounter {
+ public:
+  explicit LineCounter(const std::string& text) : text_(text) {}
+  int32_t lineOf(std::size_t position);
+
+ private:
+  const std::string& text_;
+  std::size_t counted_ = 0;
+  int32_t line_ = 1;
+};
 
 // Bounded copy and append of a zero-terminated text into a PathBuffer. Raise
 // "tul hosszu utvonal: " + the path as it would have been formed when the result

@@ -107,6 +107,24 @@ TEST(ToLowerCase, AsciiLettersOnly) {
   EXPECT_EQ("\xC1rv\xCDz", lowered("\xC1RV\xCDZ"));  // ÁRVÍZ in ISO 8859-2: accented capitals stay
 }
 
+TEST(LinesAndBlanks, LineNumbersAndBlankTexts) {
+  EXPECT_EQ(1, lineOf("abc", 0));
+  EXPECT_EQ(1, lineOf("a\nb\n", 1));
+  EXPECT_EQ(2, lineOf("a\nb\n", 2));
+  EXPECT_EQ(3, lineOf("a\nb\n", 99));
+  EXPECT_TRUE(isBlank(""));
+  EXPECT_TRUE(isBlank(" \t\r\n\n"));
+  EXPECT_FALSE(isBlank("\n.\n"));
+}
+
+TEST(LinesAndBlanks, ACounterNumbersAsLineOfDoes) {
+  const std::string text = "a\nbc\n\nd";
+  // Forward, repeated, backward and past the end: each as lineOf numbers it.
+  const std::size_t positions[] = {0, 2, 2, 5, 1, 6, 99, 3};
+  LineCounter lines(text);
+  for (std::size_t at : positions) EXPECT_EQ(lineOf(text, at), lines.lineOf(at)) << at;
+}
+
 TEST(IsIdentifier, LettersDigitsUnderscore) {
   EXPECT_FALSE(Generator::isIdentifier(""));
   EXPECT_TRUE(Generator::isIdentifier("_"));

@@ -1,0 +1,267 @@
+#include "template/name_findings.h"
+
+#include <algorithm>
+#include <map>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "page_syntax.h"
+#include "template/block_findings.h"
+#include "template/classification.h"
+#include "text/string_utils.h"
+
+namespace {
+
+// The end of the run of name characters that follows the "$" at `dollar`.
+std::size_t runEnd(std::string_view text, std::size_t dollar) {
+  std::size_t stop = dollar + 1;
+  while (stop < text.size() && syntax::isNameCharacter(text[stop])) ++stop;
+  return stop;
+}
+
+// Where the first dollar form of `name` stands in the template of `index`,
+// or npos: the dollar form of a name of name characters stands where a "$"
+// is followed by a run of name characters that begins with the name, and
+// the runs that do lie together in sorted order. (Each run so visited begins
+// with a name asked: all the names together visit no more runs than the runs
+// have bytes.)
+std::size_t firstDollarForm(const TemplateIndex& index, const std::string& name) {
+  if (name.find_first_not_of(syntax::kNameCharacters) != std::string::npos) {
+    return index.text().find(syntax::dollarForm(name));
+  }
+  const std::vector<std::string_view>& runs = index.runs();
+  std::size_t first = std::string::npos;
+  for (auto run = std::lower_bound(runs.begin(), runs.end(), std::string_view(name));
+       run != runs.end() && run->substr(0, name.size()) == name; ++run) {
+    first = std::min(first, index.firstDollarOf(*run));
+  }
+  return first;
+}
+
+// The language entry of `code`, as the reader names it: the code as written
+// and kLanguageEntrySuffix.
+bool isLanguageEntryOf(const std::string& name, const std::set<std::string>& foldedCodes) {
+  static const std::string suffix = kLanguageEntrySuffix;
+  if (name.size() != 3 + suffix.size() || name.compare(3, suffix.size(), suffix) != 0) return false;
+  std::string code = name.substr(0, 3);
+  toLowerCase(code);
+  return foldedCodes.count(code) != 0;
+}
+
+}  // namespace
+
+std::vector<UnsetName> unsetNames(const TemplateIndex& index, const PlaceholderTable& table,
+                                  const NameSet& switchedOff,
+                                  const std::set<std::string>& staleCodes) {
+  std::vector<UnsetName> unset;
+  for (const auto& [name, value] : table) {
+    if (value.origin != OriginDiscovered || name == syntax::kOptionListName) continue;
+    if (switchedOff.count(name) != 0 || isLanguageEntryOf(name, staleCodes)) continue;
+    unset.push_back({firstDollarForm(index, name), name});
+  }
+  std::sort(unset.begin(), unset.end(), [](const UnsetName& a, const UnsetName& b) {
+    return a.position != b.position ? a.position < b.position : a.name < b.name;
+  });
+  return unset;
+}
+
+std::vector<UnusedName> unusedSetNames(const EntrySources& sources,
+                                       const TemplateIndexes& indexes) {
+  std::vector<UnusedName> unused;
+  for (const auto& [code, lines] : sources.lines) {
+    // The reader indexes the template of every language it reads lines of.
+    const auto index = indexes.find(code);
+    if (index == indexes.end() || !index->second) continue;
+    for (const auto& [name, line] : lines) {
+      if (name == syntax::kOptionListName) continue;
+      if (index->second->kindOf(name) == KindAbsent) unused.push_back({code, name, line.number});
+    }
+  }
+  // A line sets one name: its number orders them as the file does.
+  std::sort(unused.begin(), unused.end(),
+            [](const UnusedName& a, const UnusedName& b) { return a.line < b.line; });
+  return unused;
+}
+
+namespace {
+
+// The names that expansion replaces wherever their dollar form stands (of
+// kind KindDollar, but the option list and the file-name entry), those of
+// them that the configuration sets, and the lengths they have, increasing.
+struct DollarNames {
+  std::unordered_set<std::string_view> replaced, wanted;
+  std::vector<std::size_t> lengths;
+};
+
+DollarNames dollarNamesOf(const PlaceholderTable& table) {
+  DollarNames names;
+  for (const auto& [name, value] : table) {
+    if (name.empty() || value.kind != KindDollar || name == syntax::kOptionListName) continue;
+    names.replaced.insert(name);
+    if (value.origin == OriginConfigured) names.wanted.insert(name);
+    names.lengths.push_back(name.size());
+  }
+  std::sort(names.lengths.begin(), names.lengths.end());
+  names.lengths.erase(std::unique(names.lengths.begin(), names.lengths.end()), names.lengths.end());
+  return names;
+}
+
+// The length of the name that expansion takes at the start of the dollar
+// form of `run`: of the replaced names that are a proper start of it, the
+// shortest; 0 when none is.
+std::size_t shadowingLength(std::string_view run, const DollarNames& names) {
+  for (std::size_t length : names.lengths) {
+    if (length >= run.size()) break;
+    if (names.replaced.count(run.substr(0, length)) != 0) return length;
+  }
+  return 0;
+}
+
+using Stretches = std::vector<std::pair<std::size_t, std::size_t>>;  // [first, second)
+
+// What the discovered blocks of `table` cover, which leaves the page garbled
+// or not, as disjoint stretches in text order. Expansion pairs a name's
+// markers as unpairedBlockMarkers does: the first begin marker with the first
+// end marker, until an end marker comes first; what a removal covers goes.
+Stretches removedStretches(const BlockMarkers& markers, const PlaceholderTable& table) {
+  Stretches removed;
+  for (const auto& [name, value] : table) {
+    if (value.origin != OriginDiscovered ||
+        (value.kind != KindBlockWithMarker && value.kind != KindBlock)) {
+      continue;
+    }
+    const auto begin = markers.begins.find(name);
+    const auto end = markers.ends.find(name);
+    if (begin == markers.begins.end() || end == markers.ends.end()) continue;
+    std::size_t b = 0, e = 0;
+    const std::vector<std::size_t>& bs = begin->second;
+    const std::vector<std::size_t>& es = end->second;
+    while (b < bs.size() && e < es.size() && bs[b] <= es[e]) {
+      const std::size_t stop = es[e] + name.size() + syntax::kEndMarkerExtra;
+      removed.emplace_back(bs[b], stop);
+      while (b < bs.size() && bs[b] < stop) ++b;
+      while (e < es.size() && es[e] < stop) ++e;
+    }
+  }
+  std::sort(removed.begin(), removed.end());
+  // Blocks of other names may overlap or nest: their union is what goes.
+  Stretches merged;
+  for (const auto& stretch : removed) {
+    if (!merged.empty() && stretch.first < merged.back().second) {
+      merged.back().second = std::max(merged.back().second, stretch.second);
+    } else {
+      merged.push_back(stretch);
+    }
+  }
+  return merged;
+}
+
+// True when one of `stretches` (disjoint, in text order) holds `at`.
+bool holds(const Stretches& stretches, std::size_t at) {
+  const auto after =
+      std::upper_bound(stretches.begin(), stretches.end(), at,
+                       [](std::size_t position, const std::pair<std::size_t, std::size_t>& s) {
+                         return position < s.first;
+                       });
+  return after != stretches.begin() && at < std::prev(after)->second;
+}
+
+// True when the dollar form at `dollar`, whose run of name characters ends at
+// `stop` and is `name` + `rest`, is the name's own begin or end marker and
+// the template lacks the other one: it stands unpaired, which is a finding
+// of its own. (A language entry is classified against its own language's
+// template, so its markers may pair here and still be taken apart.)
+bool isOwnUnpairedMarker(std::string_view text, std::size_t dollar, std::size_t stop,
+                         std::string_view name, std::string_view rest,
+                         const BlockMarkers& markers) {
+  const std::string_view open = syntax::kMarkerOpen, close = syntax::kMarkerClose;
+  const bool ownMarker = (rest == syntax::kBeginWord || rest == syntax::kEndWord) &&
+                         dollar >= open.size() &&
+                         text.substr(dollar - open.size(), open.size()) == open &&
+                         text.substr(stop, close.size()) == close;
+  if (!ownMarker) return false;
+  const std::string own(name);
+  return markers.begins.count(own) == 0 || markers.ends.count(own) == 0;
+}
+
+// Whether an occurrence of a shadowed dollar form counts: not the name's own
+// unpaired marker, and not in what a discovered block removes. Made only for
+// a template where some set name shadows a run.
+class ShadowChecks {
+ public:
+  ShadowChecks(const std::string& text, const PlaceholderTable& table)
+      : text_(text),
+        markers_(findBlockMarkers(text)),
+        removed_(removedStretches(markers_, table)) {}
+
+  // For the "$" at `dollar`, followed by `run`, which begins with `name`.
+  bool counts(std::size_t dollar, std::string_view name, std::string_view run) const {
+    return !isOwnUnpairedMarker(text_, dollar, dollar + 1 + run.size(), name,
+                                run.substr(name.size()), markers_) &&
+           !holds(removed_, dollar);
+  }
+
+  // Adds to `shadows` the first occurrence that counts of each name that
+  // `scanFor` shadows (run -> the length of the name that shadows it), in
+  // one pass over the text's "$".
+  void scan(const std::unordered_map<std::string_view, std::size_t>& scanFor,
+            std::vector<PrefixShadow>& shadows) const {
+    std::unordered_set<std::string_view> found;
+    const std::string_view text = text_;
+    for (std::size_t dollar = text.find(syntax::kDollar); dollar != std::string_view::npos;
+         dollar = text.find(syntax::kDollar, dollar + 1)) {
+      const std::string_view run = text.substr(dollar + 1, runEnd(text, dollar) - dollar - 1);
+      const auto shadowed = scanFor.find(run);
+      if (shadowed == scanFor.end()) continue;
+      const std::string_view name = run.substr(0, shadowed->second);
+      if (found.count(name) != 0 || !counts(dollar, name, run)) continue;
+      shadows.push_back({std::string(name), dollar, std::string(run)});
+      found.insert(name);
+    }
+  }
+
+ private:
+  const std::string& text_;
+  const BlockMarkers markers_;
+  const Stretches removed_;
+};
+
+}  // namespace
+
+std::vector<PrefixShadow> findPrefixShadows(const TemplateIndex& index,
+                                            const PlaceholderTable& table) {
+  const DollarNames names = dollarNamesOf(table);
+  if (names.wanted.empty()) return {};
+  // Which name expansion takes at the start of a run depends on the run
+  // only: each distinct run is asked once, and a template whose runs no set
+  // name shadows is not read again.
+  std::unordered_map<std::string_view, std::vector<std::string_view>> shadowed;  // name -> runs
+  for (const std::string_view run : index.runs()) {
+    const std::size_t length = shadowingLength(run, names);
+    if (length == 0 || names.wanted.count(run.substr(0, length)) == 0) continue;
+    shadowed[run.substr(0, length)].push_back(run);
+  }
+  if (shadowed.empty()) return {};
+  const ShadowChecks checks(index.text(), table);
+  std::vector<PrefixShadow> shadows;
+  // The runs of the names whose first place does not count, and the length
+  // of each one's name.
+  std::unordered_map<std::string_view, std::size_t> scanFor;
+  for (const auto& [name, runs] : shadowed) {
+    std::string_view first = runs.front();
+    for (const std::string_view run : runs) {
+      if (index.firstDollarOf(run) < index.firstDollarOf(first)) first = run;
+    }
+    if (checks.counts(index.firstDollarOf(first), name, first)) {
+      shadows.push_back({std::string(name), index.firstDollarOf(first), std::string(first)});
+    } else {
+      for (const std::string_view run : runs) scanFor.emplace(run, name.size());
+    }
+  }
+  if (!scanFor.empty()) checks.scan(scanFor, shadows);
+  std::sort(shadows.begin(), shadows.end(),
+            [](const PrefixShadow& a, const PrefixShadow& b) { return a.position < b.position; });
+  return shadows;
+}

@@ -1,0 +1,157 @@
+#include "text/encoding_findings.h"
+
+#include <cstring>
+
+#include "text/encoding.h"
+#include "text/string_utils.h"
+
+namespace {
+
+bool isContinuation(unsigned char byte, unsigned char low = 0x80, unsigned char high = 0xBF) {
+  return byte >= low && byte <= high;
+}
+
+// The length of the well-formed UTF-8 sequence of two to four bytes at `at`,
+// or 0.
+std::size_t sequenceLength(const std::string& text, std::size_t at) {
+  auto byte = [&](std::size_t k) {
+    return at + k < text.size() ? static_cast<unsigned char>(text[at + k]) : 0;
+  };
+  const unsigned char lead = byte(0);
+  if (lead >= 0xC2 && lead <= 0xDF) return isContinuation(byte(1)) ? 2 : 0;
+  if (lead >= 0xE0 && lead <= 0xEF) {
+    const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
+    const unsigned char high = lead == 0xED ? 0x9F : 0xBF;
+    return isContinuation(byte(1), low, high) && isContinuation(byte(2)) ? 3 : 0;
+  }
+  if (lead >= 0xF0 && lead <= 0xF4) {
+    const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
+    const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
+    return isContinuation(byte(1), low, high) && isContinuation(byte(2)) && isContinuation(byte(3))
+               ? 4
+               : 0;
+  }
+  return 0;
+}
+
+// The position of the first byte of 80 (hex) or above at or after `at`, or
+// the text's size. Neither search stops at a byte below 80: it begins no
+// sequence and is no Windows-1250 byte; so a text of mostly ASCII is read
+// eight bytes at a time.
+std::size_t skipAscii(const std::string& text, std::size_t at) {
+  const char* bytes = text.data();
+  const std::size_t size = text.size();
+  for (; at + 8 <= size; at += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + at, sizeof word);
+    if ((word & 0x8080808080808080u) != 0) break;
+  }
+  while (at < size && static_cast<unsigned char>(bytes[at]) < 0x80) ++at;
+  return at;
+}
+
+// The position of the first byte from 80 to BF (hex) at or after `at`, or
+// the text's size. Every UTF-8 sequence holds one, right after its lead, and
+// every Windows-1250 byte is one; so a text of ASCII and of letters of
+// ISO 8859-2 from C0 up is passed over a chunk at a time, in a loop that the
+// compiler turns into one over whole registers of bytes.
+std::size_t skipToContinuationRange(const std::string& text, std::size_t at) {
+  const char* bytes = text.data();
+  const std::size_t size = text.size();
+  constexpr std::size_t kChunk = 64;
+  auto inRange = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+  for (; at + kChunk <= size; at += kChunk) {
+    unsigned char found = 0;
+    for (std::size_t i = 0; i < kChunk; ++i) found |= inRange(bytes[at + i]) ? 1 : 0;
+    if (found != 0) break;
+  }
+  while (at < size && !inRange(bytes[at])) ++at;
+  return at;
+}
+
+// The first UTF-8 sequence of `text` at or after `utf8From` (npos: none is
+// looked for) and its first Windows-1250 byte, in one pass that ends where
+// what it looks for is found; npos for either where there is none. Each
+// sequence is met at its first continuation byte, the byte after its lead,
+// and passed over whole; a byte from 80 to BF met otherwise is part of no
+// sequence. Leads are never continuation bytes, so sequences neither overlap
+// nor hide one another: these are the sequences that findUtf8Sequence and
+// findWindows1250Byte meet as they read the text from its start.
+void scanEncodings(const std::string& text, std::size_t utf8From, std::size_t& utf8,
+                   std::size_t& windows1250) {
+  utf8 = windows1250 = std::string::npos;
+  for (std::size_t at = skipToContinuationRange(text, 0);
+       at < text.size() && ((utf8 == std::string::npos && utf8From != std::string::npos) ||
+                            windows1250 == std::string::npos);
+       at = skipToContinuationRange(text, at)) {
+    if (const std::size_t length = at > 0 ? sequenceLength(text, at - 1) : 0) {
+      if (utf8 == std::string::npos && at - 1 >= utf8From) utf8 = at - 1;
+      at += length - 1;
+      continue;
+    }
+    if (static_cast<unsigned char>(text[at]) <= 0x9F && windows1250 == std::string::npos) {
+      windows1250 = at;
+    }
+    ++at;
+  }
+}
+
+// The encodings of a text read whole; its UTF-8 counts where `utf8Stays`.
+TextEncodings encodingsOf(const std::string& text, bool utf8Stays) {
+  TextEncodings found;
+  found.byteOrderMark = startsWithByteOrderMark(text);
+  std::size_t utf8 = 0, windows1250 = 0;
+  const std::size_t utf8From = !utf8Stays ? std::string::npos : found.byteOrderMark ? 3 : 0;
+  scanEncodings(text, utf8From, utf8, windows1250);
+  // Numbered in text order, so that the text is counted once.
+  LineCounter lines(text);
+  auto lineAt = [&](std::size_t at) { return at == std::string::npos ? 0 : lines.lineOf(at); };
+  if (utf8 < windows1250) {
+    found.unconvertedUtf8Line = lineAt(utf8);
+    found.windows1250Line = lineAt(windows1250);
+  } else {
+    found.windows1250Line = lineAt(windows1250);
+    found.unconvertedUtf8Line = lineAt(utf8);
+  }
+  return found;
+}
+
+}  // namespace
+
+std::size_t findUtf8Sequence(const std::string& text, std::size_t from) {
+  for (std::size_t at = skipAscii(text, from); at < text.size(); at = skipAscii(text, at + 1)) {
+    if (sequenceLength(text, at) != 0) return at;
+  }
+  return std::string::npos;
+}
+
+std::size_t findWindows1250Byte(const std::string& text, std::size_t from) {
+  for (std::size_t at = skipAscii(text, from); at < text.size(); at = skipAscii(text, at)) {
+    if (const std::size_t length = sequenceLength(text, at)) {
+      at += length;
+      continue;
+    }
+    const unsigned char byte = static_cast<unsigned char>(text[at]);
+    if (byte >= 0x80 && byte <= 0x9F) return at;
+    ++at;
+  }
+  return std::string::npos;
+}
+
+TextEncodings templateEncodings(const std::string& templateText) {
+  return encodingsOf(templateText, true);
+}
+
+TextEncodings textFileEncodings(const std::string& content, bool takenAsUtf8) {
+  return encodingsOf(content, !takenAsUtf8);
+}
+
+void LineEncodings::lineRead(int32_t number, const std::string& line) {
+  if (unconvertedUtf8Line == 0 && detectEncoding(line.c_str()) != EncodingUtf8 &&
+      findUtf8Sequence(line) != std::string::npos) {
+    unconvertedUtf8Line = number;
+  }
+  if (windows1250Line == 0 && findWindows1250Byte(line) != std::string::npos) {
+    windows1250Line = number;
+  }
+}
