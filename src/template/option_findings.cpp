@@ -14,16 +14,6 @@
 
 namespace {
 
-// True when `text` holds `lowerCase` at `at`, the letters A to Z in any case.
-bool holdsFolded(std::string_view text, std::size_t at, std::string_view lowerCase) {
-  if (at > text.size() || text.size() - at < lowerCase.size()) return false;
-  for (std::size_t i = 0; i < lowerCase.size(); ++i) {
-    if (syntax::foldedOptionByte(text[at + i]) != syntax::foldedOptionByte(lowerCase[i]))
-      return false;
-  }
-  return true;
-}
-
 // True when the byte at `at` could begin a line of a block text once the
 // placeholders are expanded: before it on its line stand only blanks, tabs,
 // dollar forms and markers, each of which may become nothing; the start of
@@ -95,7 +85,7 @@ void matchOptionLines(std::string_view text, const OptionValues& elements,
   std::size_t stop = 0;
   for (std::size_t at = findOptionOpen(text, 0); at != std::string_view::npos;
        at = findOptionOpen(text, at + 1)) {
-    if (!holdsFolded(text, at, element) || !couldBeginLine(text, at)) continue;
+    if (!syntax::beginsFolded(text.substr(at), element) || !couldBeginLine(text, at)) continue;
     if (stop <= at) {
       stop = at;
       while (stop < text.size() && text[stop] != '>' && text[stop] != '\n' &&

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "page_syntax.h"
+
 namespace {
 
 constexpr std::string_view kUtf8 = "utf-8";
@@ -17,17 +19,9 @@ bool isAttributeNameByte(char c) {
   return !isBlankOrLineEnd(c) && c != '/' && c != '>' && c != '=';
 }
 
-char folded(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // True when `text` holds `lower` at `at`, A to Z folded.
 bool holdsFoldedAt(std::string_view text, std::size_t at, std::string_view lower) {
-  if (at > text.size() || text.size() - at < lower.size()) return false;
-  for (std::size_t k = 0; k < lower.size(); ++k) {
-    if (folded(text[at + k]) != lower[k]) return false;
-  }
-  return true;
+  return at <= text.size() && syntax::beginsFolded(text.substr(at), lower);
 }
 
 bool equalsFolded(std::string_view text, std::string_view lower) {

@@ -4,34 +4,15 @@
 
 #include "text/encoding.h"
 #include "text/string_utils.h"
+#include "text/utf8_input.h"
 
 namespace {
-
-bool isContinuation(unsigned char byte, unsigned char low = 0x80, unsigned char high = 0xBF) {
-  return byte >= low && byte <= high;
-}
 
 // The length of the well-formed UTF-8 sequence of two to four bytes at `at`,
 // or 0.
 std::size_t sequenceLength(const std::string& text, std::size_t at) {
-  auto byte = [&](std::size_t k) {
-    return at + k < text.size() ? static_cast<unsigned char>(text[at + k]) : 0;
-  };
-  const unsigned char lead = byte(0);
-  if (lead >= 0xC2 && lead <= 0xDF) return isContinuation(byte(1)) ? 2 : 0;
-  if (lead >= 0xE0 && lead <= 0xEF) {
-    const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
-    const unsigned char high = lead == 0xED ? 0x9F : 0xBF;
-    return isContinuation(byte(1), low, high) && isContinuation(byte(2)) ? 3 : 0;
-  }
-  if (lead >= 0xF0 && lead <= 0xF4) {
-    const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
-    const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
-    return isContinuation(byte(1), low, high) && isContinuation(byte(2)) && isContinuation(byte(3))
-               ? 4
-               : 0;
-  }
-  return 0;
+  const std::size_t length = wellFormedUtf8Length(text, at);
+  return length > 1 ? length : 0;
 }
 
 // The position of the first byte of 80 (hex) or above at or after `at`, or
