@@ -48,6 +48,11 @@ class VariantNotes {
     (void)path, (void)old, (void)content;
   }
 
+  // Under -utf8: the page of language `code` was written, or judged, and
+  // declares no charset (text/charset_declaration.h), so that a server's
+  // default decides how it is read.
+  virtual void pageDeclaresNoCharset(const std::string& code) { (void)code; }
+
   // The variant's pages are written: report what it would lose or garble.
   virtual void variantEnded(const char* configPath, const char* templatePath,
                             const LanguageTables& tables, const TemplateTexts& templates) {

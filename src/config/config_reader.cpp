@@ -2,6 +2,7 @@
 #include <istream>
 #include <memory>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -12,6 +13,7 @@
 #include "template/classification.h"
 #include "text/encoding.h"
 #include "text/string_utils.h"
+#include "text/text_files.h"
 
 namespace {
 
@@ -22,11 +24,13 @@ struct PreparedLine {
   std::string rest;  // what follows the first space; empty when there is none
 };
 
-// Prepares `line` as readTrimmedLine delivered it. Returns false for a line
-// that carries nothing: blank, a comment, or one whose first word is empty.
-bool prepareLine(std::string line, PreparedLine& prepared) {
+// Prepares `line` as readTrimmedLine delivered it; with `references`, a line
+// taken as UTF-8 is written with character references. Returns false for a
+// line that carries nothing: blank, a comment, or one whose first word is
+// empty.
+bool prepareLine(std::string line, bool references, PreparedLine& prepared) {
   if (!collapseConfigLine(line)) return false;
-  if (detectEncoding(line.c_str()) == EncodingUtf8)
+  if (references && detectEncoding(line.c_str()) == EncodingUtf8)
     line = Generator::utf8ToReferences(line.c_str());
   std::size_t space = line.find(' ');
   // A tab after the leading spaces turned into a space that trimming no longer
@@ -63,6 +67,67 @@ bool beginsWithByteOrderMark(std::istream& stream) {
   return mark;
 }
 
+// The lines of a configuration file: read from its text stream one by one,
+// or, under -utf8, from the whole file decided at once.
+class ConfigurationLines {
+ public:
+  // Opens `path`. Raises "nyitasi hiba: " + path.
+  explicit ConfigurationLines(const char* path) : path_(path) {
+    SystemFailure failure;
+    if (!platform::openTextInput(file_, path, &failure)) {
+      throw ProgramError(std::string("nyitasi hiba: ") + path, platform::failureReason(failure));
+    }
+    byteOrderMark_ = beginsWithByteOrderMark(file_);
+  }
+
+  // Under -utf8 reads the whole file and decides it (decideInput, which says
+  // its notice); the lines come from the decided text then. Without it,
+  // nothing.
+  void decide(const Generator& generator) {
+    if (!generator.utf8()) return;
+    platform::clearRuntimeFailure();
+    std::string bytes = bytesOf(file_);
+    readFailed_ = !file_.eof();
+    failure_ = platform::runtimeFailure();
+    decided_.str(generator.decideInput(path_, normalisedText(std::move(bytes))));
+    whole_ = true;
+    // The mark is gone with the decision: it glues itself to no line.
+    byteOrderMark_ = false;
+  }
+
+  // The next line, as Generator::readTrimmedLine reads it.
+  bool next(std::string& line, int32_t& counter) {
+    if (whole_) return Generator::readTrimmedLine(decided_, line, counter);
+    // What the runtime records while a line is read tells why reading failed.
+    platform::clearRuntimeFailure();
+    if (Generator::readTrimmedLine(file_, line, counter)) return true;
+    readFailed_ = !file_.eof();
+    failure_ = platform::runtimeFailure();
+    return false;
+  }
+
+  // Pages made from the first part of a configuration would look like a
+  // success; a line that could not be read is an error, not the end. Raises
+  // "olvasasi hiba: " + path when reading stopped before the end.
+  void requireWholeRead() const {
+    if (readFailed_) {
+      throw ProgramError(std::string("olvasasi hiba: ") + path_, platform::failureReason(failure_));
+    }
+  }
+
+  // True when a byte order mark stands before the first line as it is read.
+  bool byteOrderMark() const { return byteOrderMark_; }
+
+ private:
+  const char* path_;
+  std::ifstream file_;
+  std::istringstream decided_;
+  bool whole_ = false;
+  bool byteOrderMark_ = false;
+  bool readFailed_ = false;
+  SystemFailure failure_;
+};
+
 // Every message about a line of the configuration names the file and the line.
 // The notes hear of it first: what they report of the configuration stands
 // before the error. A byte order mark, which no editor shows, glues itself to
@@ -92,20 +157,16 @@ void Generator::readConfiguration(LanguageTables& tables, TemplateTexts& templat
                                   const char* configPath, const char* templatePath,
                                   bool ignoreMissing, TemplateIndexes* indexes,
                                   EntrySources* sources) const {
-  std::ifstream stream;
-  SystemFailure failure;
-  if (!platform::openTextInput(stream, configPath, &failure)) {
-    throw ProgramError(std::string("nyitasi hiba: ") + configPath,
-                       platform::failureReason(failure));
-  }
-  const bool byteOrderMark = beginsWithByteOrderMark(stream);
+  ConfigurationLines stream(configPath);
   if (sources != nullptr) {
     sources->configPath = configPath;
     sources->templatePath = templatePath;
   }
   if (!quiet()) out_ << "Feldolgozas: " << configPath << "\n";
+  stream.decide(*this);
+  const bool byteOrderMark = stream.byteOrderMark();
 
-  templates[""] = readTextFile(templatePath, !ignoreMissing);
+  templates[""] = decideInput(templatePath, readTextFile(templatePath, !ignoreMissing));
   // Map nodes stay where they are, so the pointer survives later insertions.
   const std::string* currentTemplate = &templates[""];
   // Names are classified against the current template by lookups in its
@@ -123,11 +184,8 @@ void Generator::readConfiguration(LanguageTables& tables, TemplateTexts& templat
   std::string line;
   int32_t lineNumber = 0;
   PreparedLine prepared;
-  for (;;) {
-    // What the runtime records while a line is read tells why reading failed.
-    platform::clearRuntimeFailure();
-    if (!readTrimmedLine(stream, line, lineNumber)) break;
-    if (!prepareLine(line, prepared)) continue;
+  while (stream.next(line, lineNumber)) {
+    if (!prepareLine(line, !utf8(), prepared)) continue;
 
     if (isLanguageKeyword(prepared.firstWord)) {
       if (!isLanguageCode(prepared.rest)) {
@@ -139,8 +197,8 @@ void Generator::readConfiguration(LanguageTables& tables, TemplateTexts& templat
       }
       currentCode = prepared.rest;
       toLowerCase(currentCode);
-      templates[currentCode] =
-          readTextFile(pathWithSuffix(templatePath, currentCode.c_str()).c_str(), !ignoreMissing);
+      const std::string path = pathWithSuffix(templatePath, currentCode.c_str());
+      templates[currentCode] = decideInput(path, readTextFile(path.c_str(), !ignoreMissing));
       currentTemplate = &templates[currentCode];
       held[currentCode] = std::make_unique<TemplateIndex>(*currentTemplate);
       currentIndex = held[currentCode].get();
@@ -192,13 +250,7 @@ void Generator::readConfiguration(LanguageTables& tables, TemplateTexts& templat
       }
     }
   }
-  // Pages made from the first part of a configuration would look like a
-  // success; a line that could not be read is an error, not the end.
-  if (!stream.eof()) {
-    throw ProgramError(std::string("olvasasi hiba: ") + configPath,
-                       platform::failureReason(platform::runtimeFailure()));
-  }
-  stream.close();
+  stream.requireWholeRead();
 
   // A table's own "+" line for a language entry's name keeps its value.
   for (auto& entry : tables) {

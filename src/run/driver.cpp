@@ -32,6 +32,7 @@ struct Settings {
   std::string outputDir = "www";
   std::string patchList = "orbisk.csp;orbiskhand.csp;app.csp;vak.csp";
   bool ignoreMissing = false;
+  bool utf8 = false;  // UTF-8 pages and stylesheets from inputs in any encoding (-utf8)
   RunMode mode;
 };
 
@@ -39,7 +40,7 @@ enum class Request { Run, ShowHelp, ShowVersion };
 
 const char kUsage[] =
     "Hasznalat: varnok [-cfg LISTA] [-htp LISTA] [-output KONYVTAR] [-csp LISTA] "
-    "[-ignorefultxt] [-check | -diff] [-warn | -strict] [-quiet]\r\n"
+    "[-ignorefultxt] [-check | -diff] [-warn | -strict] [-quiet] [-utf8]\r\n"
     "  -cfg LISTA        lapkonfiguraciok ';'-vel elvalasztva"
     " (alapertek: fulek.cfg;m.cfg;app.cfg;vak.cfg)\r\n"
     "  -htp LISTA        HTML sablonok ';'-vel elvalasztva"
@@ -53,6 +54,7 @@ const char kUsage[] =
     "  -warn             a rendes futas is kiirja a -check figyelmezteteseit\r\n"
     "  -strict           ha volna figyelmeztetes, semmit sem ir (kilepesi kod 3)\r\n"
     "  -quiet            csak a valtozasok, figyelmeztetesek, hibak es egy osszegzo sor\r\n"
+    "  -utf8             UTF-8 lapok es stiluslapok; a bemenet UTF-8 vagy 8 bites\r\n"
     "  -help, -h, -?, /? ez a sugo\r\n"
     "  -version          a program valtozata\r\n"
     "Reszletek: a felhasznaloi kezikonyv, docs/user-guide.md (telepitve:\r\n"
@@ -113,6 +115,8 @@ Request readArguments(int argc, const char* const* argv, Settings& settings, std
       settings.mode.check = settings.mode.diff = true;
     } else if (name == "quiet") {
       settings.mode.quiet = true;
+    } else if (name == "utf8") {
+      settings.utf8 = true;
     } else if (name == "warn") {
       settings.mode.warn = true;
     } else if (name == "strict") {
@@ -184,7 +188,7 @@ int32_t runPass(const Settings& settings, const Variants& variants, OutputFiles&
   const RunMode& mode = settings.mode;
   std::unique_ptr<FindingsReport> findings;
   if (mode.check || mode.warn) findings = std::make_unique<FindingsReport>(err, output);
-  const Generator generator(out, err, &output, findings.get(), mode.quiet);
+  const Generator generator(out, err, &output, findings.get(), mode.quiet, settings.utf8);
   runEveryVariant(generator, settings, variants);
   return findings ? findings->counted() : 0;
 }
@@ -231,9 +235,24 @@ int runStrictly(const Settings& settings, const Variants& variants, MarkedConsol
   return finishRun(settings, output->counts(), console);
 }
 
+// The settings of a run under -utf8, whose every path is UTF-8: the paths
+// of the command line converted (platform::commandLinePathAsUtf8). Without
+// -utf8 the settings as they are.
+Settings withPathsOfTheRun(Settings settings) {
+  if (!settings.utf8) return settings;
+  for (std::string* path :
+       {&settings.configList, &settings.templateList, &settings.outputDir, &settings.patchList}) {
+    *path = platform::commandLinePathAsUtf8(*path);
+  }
+  return settings;
+}
+
 // Runs every variant and returns the exit status of a complete run (finishRun,
 // runStrictly).
-int runVariants(const Settings& settings, std::ostream& out, std::ostream& err) {
+int runVariants(const Settings& given, std::ostream& out, std::ostream& err) {
+  // The platform opens each path as the encoding of the run's paths says.
+  const platform::Utf8PathsScope paths(given.utf8);
+  const Settings settings = withPathsOfTheRun(given);
   const Variants variants = checkedVariants(settings);
   MarkedConsole console(out, err);
   if (settings.mode.strict) return runStrictly(settings, variants, console);

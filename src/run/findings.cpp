@@ -627,6 +627,7 @@ void FindingsReport::variantBegins() {
   switchedOff_.clear();
   textFiles_.clear();
   pages_.clear();
+  undeclaredCharsets_.clear();
   outputDir_.clear();
   rulesFound_.clear();
   ruleStylesheet_.clear();
@@ -663,6 +664,10 @@ void FindingsReport::textFileRead(const std::string& path, const std::string& co
 void FindingsReport::pageJudged(const std::string& path, const std::string& old,
                                 const std::string& content) {
   pages_.push_back({path, old, content});
+}
+
+void FindingsReport::pageDeclaresNoCharset(const std::string& code) {
+  undeclaredCharsets_.push_back(code);
 }
 
 void FindingsReport::variantEnded(const char* configPath, const char* templatePath,
@@ -849,6 +854,11 @@ void FindingsReport::variantEnded(const char* configPath, const char* templatePa
     warn(page.path, lineOf(page.content, at),
          "this line does not read back as written (a blank or a tab at its end, a tab at its "
          "start, or no line feed after it), so the page is rewritten on every run");
+  }
+
+  for (const std::string& code : undeclaredCharsets_) {
+    warn(templatePathOf(code), 0,
+         "declares no charset, so a server's default decides how visitors read its page");
   }
 
   for (const std::string& page : stalePages) {

@@ -40,6 +40,7 @@ class FindingsReport : public VariantNotes {
   void textFileRead(const std::string& path, const std::string& content) override;
   void pageJudged(const std::string& path, const std::string& old,
                   const std::string& content) override;
+  void pageDeclaresNoCharset(const std::string& code) override;
   void variantEnded(const char* configPath, const char* templatePath, const LanguageTables& tables,
                     const TemplateTexts& templates) override;
   void ruleFound(std::size_t block, const std::string& stylesheet, std::size_t position) override;
@@ -88,6 +89,8 @@ class FindingsReport : public VariantNotes {
   std::map<std::string, NameSet> switchedOff_;  // code -> names of its "-" lines
   std::vector<TextFileRead> textFiles_;         // in the order they were read
   std::vector<PageJudged> pages_;               // in the order they were judged
+  // The codes of the pages that declare no charset, in the order judged.
+  std::vector<std::string> undeclaredCharsets_;
   std::string outputDir_;
   // Of the current stylesheet:
   std::vector<RuleFound> rulesFound_;

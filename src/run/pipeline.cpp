@@ -6,6 +6,7 @@
 #include "program_error.h"
 #include "run/findings.h"
 #include "template/classification.h"
+#include "text/charset_declaration.h"
 #include "text/string_utils.h"
 #include "text/text_files.h"
 
@@ -54,6 +55,8 @@ void Generator::writePages(const LanguageTables& tables, const char* outputDir,
     platform::pathAppend(path, fileName);
     std::string page = templates.at(code);
     expandTemplate(table, page, path.c_str());
+    // A UTF-8 page says so wherever it says what it is written in.
+    const bool declaresCharset = !utf8() || rewriteDeclaredCharsetsToUtf8(page);
     // Only the language's own directory is made; the output directory must
     // be there already.
     SystemFailure failure;
@@ -72,5 +75,6 @@ void Generator::writePages(const LanguageTables& tables, const char* outputDir,
     }
     const std::string old = writeIfChanged(path.c_str(), page);
     notes_.pageJudged(path.str(), old, page);
+    if (!declaresCharset) notes_.pageDeclaresNoCharset(code);
   }
 }

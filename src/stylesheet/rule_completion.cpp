@@ -2,9 +2,11 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "generator.h"
+#include "stylesheet/charset_rule.h"
 #include "text/string_utils.h"
 #include "text/text_files.h"
 
@@ -89,8 +91,9 @@ std::string selectorOf(const std::string& block) {
 }
 
 void Generator::completeStylesheet(const char* patchPath, const char* stylesheetPath) const {
-  const std::string patch = readTextFile(patchPath, true);
+  std::string patch = readTextFile(patchPath, true);
   if (!quiet()) out_ << "Feldolgozas:" << patchPath << "\n";
+  patch = decideInput(patchPath, std::move(patch));
   const TextList blocks = requiredBlocks(patch);
   if (blocks.empty()) {
     // A quiet run names the patch that the complaint is about.
@@ -98,7 +101,7 @@ void Generator::completeStylesheet(const char* patchPath, const char* stylesheet
     out_ << " - rossz input file!\r\n";
     return;
   }
-  std::string stylesheet = readTextFile(stylesheetPath, false);
+  std::string stylesheet = decideInput(stylesheetPath, readTextFile(stylesheetPath, false));
   // Every block is tested against the stylesheet as it was read, not against
   // blocks appended before it.
   std::string additions;
@@ -111,6 +114,8 @@ void Generator::completeStylesheet(const char* patchPath, const char* stylesheet
   }
   stylesheet += additions;
   collapseLineFeedRuns(stylesheet);
+  // Written as UTF-8, the stylesheet says so where it names its encoding.
+  if (utf8()) rewriteCharsetRuleToUtf8(stylesheet);
   writeIfChanged(stylesheetPath, stylesheet);
   notes_.stylesheetCompleted(patchPath, stylesheetPath, patch, blocks, appended);
 }

@@ -1,5 +1,6 @@
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "generator.h"
 #include "page_syntax.h"
@@ -83,6 +84,8 @@ void Generator::loadTextFilePlaceholders(LanguageTables& tables, const char* tem
               usedByATemplate(tables, name) ? MessageKind::Warning : MessageKind::MinorWarning,
               "file " + path.str() + " not found");
         }
+      } else if (utf8()) {
+        content = decideInput(path.str(), std::move(content));
       } else if (detectEncoding(content.c_str()) == EncodingUtf8) {
         messages_.say(MessageKind::Notice, "file " + path.str() + " has utf8 encoding");
         content = utf8ToReferences(content.c_str());
