@@ -94,9 +94,13 @@ TEST_F(Utf8Paths, FilesAndDirectoriesOfUtf8Names) {
   EXPECT_TRUE(platform::pathFileExists(page.c_str()));
   EXPECT_TRUE(platform::isWritableFile(page.c_str()));
   EXPECT_EQ(platform::EntryRegularFile, platform::entryTypeOf(page));
-  std::ifstream input;
-  ASSERT_TRUE(platform::openTextInput(input, page.c_str()));
-  EXPECT_EQ("a\n", bytesOf(input));
+  {
+    // Closed again before the file is replaced, which Windows refuses to an
+    // open file.
+    std::ifstream input;
+    ASSERT_TRUE(platform::openTextInput(input, page.c_str()));
+    EXPECT_EQ("a\n", bytesOf(input));
+  }
   EXPECT_EQ("a\n", readTextFromDisk(page.c_str(), true));
   EXPECT_EQ(platform::textStreamBytes("a\n"), readBytesFromDisk(page.c_str(), true));
 
