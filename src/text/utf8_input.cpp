@@ -63,7 +63,8 @@ bool inRange(unsigned char byte, unsigned char low, unsigned char high) {
 // Multilingual Plane above 7F.
 struct UpperForms {
   unsigned char length[128];
-  char bytes[128][4];  // the form, and zero bytes after it
+  char bytes[128][4];   // the form, and zero bytes after it
+  std::size_t longest;  // the length of the longest form
 };
 
 UpperForms formsOf(const UpperHalf& upper) {
@@ -81,6 +82,7 @@ UpperForms formsOf(const UpperHalf& upper) {
       bytes[2] = static_cast<char>(0x80 | (code & 0x3F));
       forms.length[k] = 3;
     }
+    forms.longest = std::max<std::size_t>(forms.longest, forms.length[k]);
   }
   return forms;
 }
@@ -108,32 +110,42 @@ std::size_t asciiRunEnd(std::string_view text, std::size_t at) {
   return at;
 }
 
+// How many bytes of `text` are from 80 on, counted eight at a time.
+std::size_t upperHalfBytes(std::string_view text) {
+  std::size_t count = 0, at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + at, 8);
+    word &= kHighBits;
+    // One bit a byte, summed into the top byte of the word.
+    count += static_cast<std::size_t>(((word >> 7) * 0x0101010101010101u) >> 56);
+  }
+  for (; at < text.size(); ++at) count += static_cast<unsigned char>(text[at]) >> 7;
+  return count;
+}
+
 // Converts `text`, read with the characters of `forms`, into UTF-8. With
 // `untilWindows1250`, stops at the first byte from 80 to 9F, which makes the
 // text Windows-1250, and returns false; otherwise returns true. A file may
 // be megabytes long, and most of a page is ASCII: eight ASCII bytes are
 // copied at once, and each other byte's form is written as one four-byte
-// store from the table into room kept ahead (its zero bytes past the form
-// are overwritten by what follows, or cut).
+// store from the table (its zero bytes past the form are overwritten by what
+// follows, or cut). The text is made as long as its forms may make it, which
+// is exactly their length for ISO 8859-2, whose forms are all two bytes long,
+// and the room of the last store.
 bool convertUpperHalf(std::string_view text, const UpperForms& forms, bool untilWindows1250,
                       std::string& utf8) {
-  // Hungarian text grows by a few per cent; room for a word's worst case,
-  // eight three-byte forms and the fourth byte of the last, is kept ahead.
-  constexpr std::size_t kRoom = 8 * 3 + 1;
-  utf8.assign(text.size() + text.size() / 8 + kRoom, '\0');
-  std::size_t written = 0;
+  utf8.assign(text.size() + upperHalfBytes(text) * (forms.longest - 1) + 3, '\0');
+  char* out = &utf8[0];
   for (std::size_t at = 0; at < text.size();) {
-    if (utf8.size() - written < kRoom) utf8.resize(2 * utf8.size());
-    char* out = &utf8[written];
     std::uint64_t word;
     if (at + 8 <= text.size() && (std::memcpy(&word, text.data() + at, 8), true) &&
         (word & kHighBits) == 0) {
       std::memcpy(out, &word, 8);
-      written += 8;
+      out += 8;
       at += 8;
       continue;
     }
-    const char* const start = out;
     for (const std::size_t end = std::min(at + 8, text.size()); at < end; ++at) {
       const unsigned char byte = static_cast<unsigned char>(text[at]);
       if (byte < 0x80) {
@@ -144,9 +156,8 @@ bool convertUpperHalf(std::string_view text, const UpperForms& forms, bool until
       std::memcpy(out, forms.bytes[byte - 0x80], 4);
       out += forms.length[byte - 0x80];
     }
-    written += static_cast<std::size_t>(out - start);
   }
-  utf8.resize(written);
+  utf8.resize(static_cast<std::size_t>(out - utf8.data()));
   return true;
 }
 
