@@ -42,6 +42,7 @@ GROWTH_EXPONENT = 1.1    # fitted exponent of every family
 MEMORY_FACTOR = 4        # peak memory over the baseline against the largest page and its inputs
 PATHOLOGICAL_SECONDS = 1.0
 WARN_RATIO = 1.25        # a run with -warn against the plain run of the same site
+UTF8_RATIO = 1.2         # a site under -utf8 against the same site without it
 
 
 def log(*args):
@@ -492,6 +493,57 @@ def concurrency_row(b, label, shape, params):
                    "target": target, "met": met})
 
 
+def utf8_row(b, label, shape, params):
+    """A site with -utf8 against the same site without it: both first runs
+    from the same output directory, timed in turn, and the peak memory of
+    one more of each. The "floor" column of this row is the run without the
+    flag; the ratio is -utf8 over it."""
+    site, manifest, pristine = b.make(label_key(label), lambda s: gen_site.generate_site(s, params))
+    out = os.path.join(b.work, "stdout.txt")
+    err = os.path.join(b.work, "stderr.txt")
+    plain_args, utf8_args = manifest["args"], manifest["args"] + ["-utf8"]
+    plains, utf8s, statuses, spent = [], [], [], 0.0
+    for _ in range(b.a.runs):
+        for args, times in ((plain_args, plains), (utf8_args, utf8s)):
+            b.reset(site, pristine)
+            t, status = b.runner.varnok(site, args, out, err)
+            times.append(t)
+            statuses.append(status)
+            if t is None:
+                break
+            spent += t
+        if None in plains + utf8s or spent > b.a.row_budget:
+            break
+    stdout = open(out, "rb").read().decode("latin-1")
+    pages = manifest["pages"]
+    ok_pages = sum(1 for p in pages if (" + %s OK" % p["path"]) in stdout)
+    peaks = []
+    for args in (plain_args, utf8_args):
+        b.reset(site, pristine)
+        mem = os.path.join(b.work, "memory.txt")
+        b.runner.varnok(site, args, out, err, memory_path=mem)
+        peaks.append(peak_kb(mem))
+    done = None not in plains + utf8s
+    r = {"times": utf8s, "status": max(statuses) if done else None, "stderr_last": last_line(err),
+         "time": statistics.median(utf8s) if done else None,
+         "floor": statistics.median(plains) if done else None}
+    memory_ratio = peaks[1] / peaks[0] if None not in peaks and peaks[0] else None
+    if not done:
+        outcome = "timeout after %g s" % b.a.timeout
+    elif r["status"] != 0:
+        outcome = "exit %s: %s" % (r["status"], r["stderr_last"])
+    else:
+        outcome = "%d of %d pages OK; peak memory %s, without -utf8 %s (%s)" % (
+            ok_pages, len(pages), fmt_mb(peaks[1]), fmt_mb(peaks[0]),
+            "—" if memory_ratio is None else "%.2f×" % memory_ratio)
+    met = (done and r["status"] == 0 and ok_pages == len(pages)
+           and r["time"] <= UTF8_RATIO * r["floor"]
+           and memory_ratio is not None and memory_ratio <= UTF8_RATIO)
+    b.rows.append({"row": label, "shape": shape, "r": r, "memory": None, "outcome": outcome,
+                   "target": "≤ %g× the run without -utf8, time and peak memory" % UTF8_RATIO,
+                   "met": met})
+
+
 def lock_rows(b, want, seed):
     """The rows of one run at a time per output directory and of the language
     limit."""
@@ -648,6 +700,12 @@ def main():
             p = warned_site[2]
             b.warned_rows(label, "the %s row with -warn; floor = the plain run, run in turn with it"
                           % warned_site[0], lambda s, p=p: gen_site.generate_site(s, p))
+        # The sites again with every input decided and converted, every page's
+        # declaration rewritten and no reference made.
+        for label, shape, p in sites[:2]:
+            label += ", -utf8"
+            if want(label):
+                utf8_row(b, label, shape + "; floor = the same site without -utf8", p)
 
         def grow(length=False, entries=False, blocks=False):
             def params_of(k):

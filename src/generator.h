@@ -3,9 +3,9 @@
 // it reports to and works through: the two console streams and the home of
 // the messages said on them (text/messages.h), the run's output
 // (output_files.h: a writing or a checking one, which the driver picks), the
-// notes the findings are made from (variant_notes.h), and whether the run is
-// quiet. Each subsystem defines its own operations in its own files (named
-// below).
+// notes the findings are made from (variant_notes.h), whether the run is
+// quiet and whether it writes UTF-8 (-utf8). Each subsystem defines its own
+// operations in its own files (named below).
 //
 // Every operation that fails raises the program's error, a ProgramError
 // (program_error.h) with the message quoted in its comment; nothing catches it
@@ -22,6 +22,7 @@
 #include "output_files.h"
 #include "tables.h"
 #include "text/messages.h"
+#include "text/utf8_input.h"
 #include "variant_notes.h"
 
 class Generator {
@@ -31,9 +32,11 @@ class Generator {
   // step tells `notes` what the findings need. Without `output` the Generator
   // writes (a WritingOutput of its own), without `notes` nothing is noted.
   // `quiet` leaves out the progress lines, the unchanged lines, the notices
-  // and the $KONYVTARURL warning.
+  // and the $KONYVTARURL warning. `utf8` (-utf8) reads every input file as a
+  // whole into UTF-8 text (decideInput) and writes pages and stylesheets in
+  // UTF-8, without character references.
   Generator(std::ostream& out, std::ostream& err, OutputFiles* output = nullptr,
-            VariantNotes* notes = nullptr, bool quiet = false);
+            VariantNotes* notes = nullptr, bool quiet = false, bool utf8 = false);
   ~Generator();
   Generator(const Generator&) = delete;
   Generator& operator=(const Generator&) = delete;
@@ -48,7 +51,9 @@ class Generator {
 
   // Expands each language's template with its table and writes the page
   // `fileName` into `outputDir` (base language) or `outputDir`/code, creating
-  // that subdirectory when missing. Raises "dir. letrehozas hiba: " + the
+  // that subdirectory when missing. Under -utf8 every charset that a page
+  // declares becomes utf-8 (text/charset_declaration.h), and the notes hear
+  // of a page that declares none. Raises "dir. letrehozas hiba: " + the
   // subdirectory when it cannot be created.
   void writePages(const LanguageTables& tables, const char* outputDir, const char* fileName,
                   const TemplateTexts& templates) const;
@@ -82,6 +87,26 @@ class Generator {
   // tells the two apart.
   static bool readTrimmedLine(std::istream& stream, std::string& line, int32_t& counter);
 
+  // Under -utf8: `text`, the normalised text of the input file `path` (as
+  // readTextFile gives it; every kind of input is decided on it), decided as
+  // a whole (text/utf8_input.h: a byte order mark dropped, well-formed UTF-8
+  // taken as it is, 8-bit text converted from ISO 8859-2, or from
+  // Windows-1250 where a byte from 80 to 9F stands), and its first line
+  // trimmed again at its start where a mark stood before it, as reading
+  // trims a line; a text that was its mark alone on one line is empty.
+  // Trimming and line feeds are ASCII, which the decision and the conversion
+  // leave as they are, so this is what reading back the decided bytes of the
+  // file gives, but for two shapes: a mark after CR or tabs that begin the
+  // file is its mark too (trimmed away before the decision, they leave it
+  // first), and a mark with one line feed after it is empty, like a mark
+  // alone.
+  // Prints the notice "file " + path + " has latin2 encoding" (or "has
+  // windows-1250 encoding") for a converted file, and tells what it was
+  // decided as in `decided` when given. Without -utf8, `text` as it is, and
+  // `decided` is left.
+  std::string decideInput(const std::string& path, std::string text,
+                          DecidedEncoding* decided = nullptr) const;
+
   // Writes `content` to `path` unless reading the file back already gives
   // exactly `content`, and prints " + path OK" or " + path maradt"; a
   // checking run's output judges instead and prints " + path valtozna" or
@@ -107,7 +132,10 @@ class Generator {
   // line and the KONYVTARURL warnings. Raises "nyitasi hiba: ", the errors of
   // readTextFile for templates, and the line errors "rossz language sor" and
   // "rossz adat" prefixed by configPath and the line number; a line error of
-  // a file that begins with a UTF-8 byte order mark notes it.
+  // a file that begins with a UTF-8 byte order mark notes it. Under -utf8 the
+  // configuration and each template are decided as a whole (decideInput),
+  // their notices printed after the progress line in the order the files
+  // are read, and no line is converted to character references.
   // With `indexes`, also leaves there the index of every template it read
   // (template/classification.h), for discovery to use; with `sources`, the
   // paths and the "+" line that set each entry. Tells the notes whether the
@@ -147,7 +175,8 @@ class Generator {
 
   // Replaces the text of every configured placeholder that is not KindDollar
   // by the content of its text file in `templateDir`. Prints the warnings for
-  // empty contents and the notices for UTF-8 files; raises the errors of
+  // empty contents and the notices for UTF-8 files (under -utf8, each file is
+  // decided instead: decideInput); raises the errors of
   // readTextFile and of forming the path. With `sources`, an error about a
   // file that a "+" line names notes that line: "named by " + cfg + "(" +
   // line + "): " + the line, and when the template does not use the name,
@@ -160,13 +189,20 @@ class Generator {
 
   // Appends to the stylesheet at `stylesheetPath` every required block of the
   // patch at `patchPath` whose selector has no rule there yet, and writes the
-  // stylesheet when it changed. Raises the errors of readTextFile and
+  // stylesheet when it changed. Under -utf8 both are decided (decideInput)
+  // and the stylesheet's @charset rule names UTF-8
+  // (stylesheet/charset_rule.h). Raises the errors of readTextFile and
   // writeIfChanged.
   void completeStylesheet(const char* patchPath, const char* stylesheetPath) const;
 
   // True in a run that prints only the lines that tell of a change or a
   // problem.
   bool quiet() const { return quiet_; }
+
+  // True in a run under -utf8: every input file is decided as a whole and
+  // read as UTF-8 text, no character reference is made, and each page's
+  // declared charset is utf-8.
+  bool utf8() const { return utf8_; }
 
  private:
   std::ostream& out_;
@@ -175,6 +211,7 @@ class Generator {
   OutputFiles& output_;
   VariantNotes& notes_;
   const bool quiet_;
+  const bool utf8_;
   // Where every error, warning and notice is said (text/messages.h), on the
   // two streams above and under the run's -quiet.
   const Messages messages_{out_, err_, quiet_};

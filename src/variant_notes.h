@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tables.h"
+#include "text/utf8_input.h"
 
 class VariantNotes {
  public:
@@ -63,6 +64,21 @@ class VariantNotes {
   // A page was written, or judged: its new content.
   virtual void pageJudged(const char* path, const std::string& content) {
     (void)path, (void)content;
+  }
+
+  // Under -utf8: the page of language `code` was written, or judged, and
+  // declares no charset (text/charset_declaration.h), so that a server's
+  // default decides how it is read.
+  virtual void pageDeclaresNoCharset(const std::string& code) { (void)code; }
+
+  // Without -utf8: the page of language `code` holds a byte from 80 to FF,
+  // which ISO 8859-2 reads, and which a browser told UTF-8 garbles.
+  virtual void pageHoldsEightBitText(const std::string& code) { (void)code; }
+
+  // Under -utf8 the template of language `code` was decided as `encoding`
+  // (text/utf8_input.h); without it, as UTF-8 always.
+  virtual void templateDecided(const std::string& code, DecidedEncoding encoding) {
+    (void)code, (void)encoding;
   }
 
   // The variant's pages are written: report what it would lose or garble.

@@ -2,6 +2,7 @@
 #include <istream>
 #include <memory>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -12,6 +13,7 @@
 #include "template/classification.h"
 #include "text/encoding.h"
 #include "text/string_utils.h"
+#include "text/text_files.h"
 
 namespace {
 
@@ -23,9 +25,10 @@ struct PreparedLine {
 };
 
 // Prepares `line`, a line that carries something as collapseConfigLine left
-// it. Returns false for one whose first word is empty.
-bool prepareLine(std::string line, PreparedLine& prepared) {
-  if (detectEncoding(line.c_str()) == EncodingUtf8)
+// it; with `references`, a line taken as UTF-8 is written with character
+// references. Returns false for one whose first word is empty.
+bool prepareLine(std::string line, bool references, PreparedLine& prepared) {
+  if (references && detectEncoding(line.c_str()) == EncodingUtf8)
     line = Generator::utf8ToReferences(line.c_str());
   std::size_t space = line.find(' ');
   // A tab after the leading spaces turned into a space that trimming no longer
@@ -74,10 +77,71 @@ bool collapseAndNote(VariantNotes& notes, std::string& line, int32_t lineNumber)
   return true;
 }
 
+// The lines of a configuration file: read from its text stream one by one,
+// or, under -utf8, from the whole file decided at once.
+class ConfigurationLines {
+ public:
+  // Opens `path`. Raises "nyitasi hiba: " + path.
+  explicit ConfigurationLines(const char* path) : path_(path) {
+    SystemFailure failure;
+    if (!platform::openTextInput(file_, path, &failure)) {
+      throw ProgramError(std::string("nyitasi hiba: ") + path, platform::failureReason(failure));
+    }
+    byteOrderMark_ = skipByteOrderMark(file_);
+  }
+
+  // Under -utf8 reads the whole file and decides it (decideInput, which says
+  // its notice); the lines come from the decided text then. Without it,
+  // nothing.
+  void decide(const Generator& generator) {
+    if (!generator.utf8()) return;
+    platform::clearRuntimeFailure();
+    std::string bytes = bytesOf(file_);
+    readFailed_ = !file_.eof();
+    failure_ = platform::runtimeFailure();
+    decided_.str(generator.decideInput(path_, normalisedText(std::move(bytes))));
+    whole_ = true;
+    // Under -utf8 a mark is part of no finding and of no note.
+    byteOrderMark_ = false;
+  }
+
+  // The next line, as Generator::readTrimmedLine reads it.
+  bool next(std::string& line, int32_t& counter) {
+    if (whole_) return Generator::readTrimmedLine(decided_, line, counter);
+    // What the runtime records while a line is read tells why reading failed.
+    platform::clearRuntimeFailure();
+    if (Generator::readTrimmedLine(file_, line, counter)) return true;
+    readFailed_ = !file_.eof();
+    failure_ = platform::runtimeFailure();
+    return false;
+  }
+
+  // Pages made from the first part of a configuration would look like a
+  // success; a line that could not be read is an error, not the end. Raises
+  // "olvasasi hiba: " + path when reading stopped before the end.
+  void requireWholeRead() const {
+    if (readFailed_) {
+      throw ProgramError(std::string("olvasasi hiba: ") + path_, platform::failureReason(failure_));
+    }
+  }
+
+  // True when a byte order mark stands before the first line as it is read.
+  bool byteOrderMark() const { return byteOrderMark_; }
+
+ private:
+  const char* path_;
+  std::ifstream file_;
+  std::istringstream decided_;
+  bool whole_ = false;
+  bool byteOrderMark_ = false;
+  bool readFailed_ = false;
+  SystemFailure failure_;
+};
+
 // Every message about a line of the configuration names the file and the line.
 // The notes hear of it first: what they report of the configuration stands
-// before the error. A file that begins with a byte order mark, which no
-// editor shows, says so.
+// before the error. A byte order mark, which no editor shows, glues itself to
+// the first word of the first line: a file that begins with one says so.
 [[noreturn]] void raiseLineError(VariantNotes& notes, const char* configPath, int32_t lineNumber,
                                  const std::string& message, bool byteOrderMark) {
   notes.configurationFailed(configPath);
@@ -103,21 +167,19 @@ void Generator::readConfiguration(LanguageTables& tables, TemplateTexts& templat
                                   const char* configPath, const char* templatePath,
                                   bool ignoreMissing, TemplateIndexes* indexes,
                                   EntrySources* sources) const {
-  std::ifstream stream;
-  SystemFailure failure;
-  if (!platform::openTextInput(stream, configPath, &failure)) {
-    throw ProgramError(std::string("nyitasi hiba: ") + configPath,
-                       platform::failureReason(failure));
-  }
-  const bool byteOrderMark = skipByteOrderMark(stream);
-  notes_.configurationOpened(byteOrderMark);
+  ConfigurationLines stream(configPath);
   if (sources != nullptr) {
     sources->configPath = configPath;
     sources->templatePath = templatePath;
   }
   if (!quiet()) out_ << "Feldolgozas: " << configPath << "\n";
+  stream.decide(*this);
+  const bool byteOrderMark = stream.byteOrderMark();
+  notes_.configurationOpened(byteOrderMark);
 
-  templates[""] = readTextFile(templatePath, !ignoreMissing);
+  DecidedEncoding decided = DecidedUtf8;
+  templates[""] = decideInput(templatePath, readTextFile(templatePath, !ignoreMissing), &decided);
+  notes_.templateDecided("", decided);
   // Map nodes stay where they are, so the pointer survives later insertions.
   const std::string* currentTemplate = &templates[""];
   // Names are classified against the current template by lookups in its
@@ -135,12 +197,9 @@ void Generator::readConfiguration(LanguageTables& tables, TemplateTexts& templat
   std::string line;
   int32_t lineNumber = 0;
   PreparedLine prepared;
-  for (;;) {
-    // What the runtime records while a line is read tells why reading failed.
-    platform::clearRuntimeFailure();
-    if (!readTrimmedLine(stream, line, lineNumber)) break;
+  while (stream.next(line, lineNumber)) {
     if (!collapseAndNote(notes_, line, lineNumber)) continue;
-    if (!prepareLine(std::move(line), prepared)) continue;
+    if (!prepareLine(std::move(line), !utf8(), prepared)) continue;
 
     if (isLanguageKeyword(prepared.firstWord)) {
       if (!isLanguageCode(prepared.rest)) {
@@ -152,8 +211,11 @@ void Generator::readConfiguration(LanguageTables& tables, TemplateTexts& templat
       }
       currentCode = prepared.rest;
       toLowerCase(currentCode);
+      const std::string path = pathWithSuffix(templatePath, currentCode.c_str());
+      decided = DecidedUtf8;
       templates[currentCode] =
-          readTextFile(pathWithSuffix(templatePath, currentCode.c_str()).c_str(), !ignoreMissing);
+          decideInput(path, readTextFile(path.c_str(), !ignoreMissing), &decided);
+      notes_.templateDecided(currentCode, decided);
       currentTemplate = &templates[currentCode];
       held[currentCode] = std::make_unique<TemplateIndex>(*currentTemplate);
       currentIndex = held[currentCode].get();
@@ -202,13 +264,7 @@ void Generator::readConfiguration(LanguageTables& tables, TemplateTexts& templat
       }
     }
   }
-  // Pages made from the first part of a configuration would look like a
-  // success; a line that could not be read is an error, not the end.
-  if (!stream.eof()) {
-    throw ProgramError(std::string("olvasasi hiba: ") + configPath,
-                       platform::failureReason(platform::runtimeFailure()));
-  }
-  stream.close();
+  stream.requireWholeRead();
 
   // A table's own "+" line for a language entry's name keeps its value.
   for (auto& entry : tables) {

@@ -401,3 +401,84 @@ TEST_F(ConfigReaderTest, NotesHearOfALineErrorBeforeItIsRaised) {
   EXPECT_EQ("<no error>", readWith("a\nb\nc\n+d\n"));
   EXPECT_EQ("t.cfg;t.cfg;", notes.failed);
 }
+
+namespace {
+
+// Reads t.cfg as a -utf8 run reads it.
+class Utf8ConfigReaderTest : public ConfigReaderTest {
+ protected:
+  void readUtf8(const std::string& config) {
+    writeFile("t.cfg", config);
+    tables.clear();
+    templates.clear();
+    utf8.readConfiguration(tables, templates, "t.cfg", "t.htp", false);
+  }
+
+  const Generator utf8{out, err, nullptr, nullptr, false, true};
+};
+
+}  // namespace
+
+TEST_F(Utf8ConfigReaderTest, TheWholeFileIsDecidedAndNoLineBecomesReferences) {
+  // In UTF-8, a line of one special character stays UTF-8, and so does one
+  // of many: no line is written with references.
+  readUtf8(
+      "k\xc3\xb6nyv.html\n"
+      "\xc5\x90rszentmikl\xc3\xb3s Village Library\n"
+      "x.hu\n"
+      "+ar \xe2\x82\xac \xe2\x82\xac\xe2\x82\xac\n");
+  EXPECT_EQ("k\xc3\xb6nyv.html", tables.at("").at("").text);
+  EXPECT_EQ("\xc5\x90rszentmikl\xc3\xb3s Village Library", tables.at("").at("KONYVTARNEV").text);
+  EXPECT_EQ("\xe2\x82\xac \xe2\x82\xac\xe2\x82\xac", tables.at("").at("ar").text);
+  EXPECT_EQ("Feldolgozas: t.cfg\n", out.str());
+
+  // In ISO 8859-2 the whole file is converted, also its line of UTF-8 shape.
+  out.str("");
+  readUtf8("k\xf6nyv.html\n\xc3\xa1\n\xf5r.hu\n");
+  EXPECT_EQ("k\xc3\xb6nyv.html", tables.at("").at("").text);
+  EXPECT_EQ("\xc4\x82\xc4\x84", tables.at("").at("KONYVTARNEV").text);
+  EXPECT_EQ("http://\xc5\x91r.hu", tables.at("").at("KONYVTARURL").text);
+  EXPECT_EQ("Feldolgozas: t.cfg\nvarnok: notice: file t.cfg has latin2 encoding\r\n", out.str());
+}
+
+TEST_F(Utf8ConfigReaderTest, NoticesFollowTheProgressLineInTheOrderFilesAreRead) {
+  writeFile("t.htp", "$a \xe1\n");
+  writeFile("t.eng.htp", "$a \xc3\xa1\n");
+  writeFile("t.ger.htp", "\x84$a\x93\n");
+  readUtf8("p.html\n\x96\nk.hu\nLanguage eng\np.html\nK\nk.hu\nLanguage ger\np.html\nK\nk.hu\n");
+  EXPECT_EQ(
+      "Feldolgozas: t.cfg\n"
+      "varnok: notice: file t.cfg has windows-1250 encoding\r\n"
+      "varnok: notice: file t.htp has latin2 encoding\r\n"
+      "varnok: notice: file t.ger.htp has windows-1250 encoding\r\n",
+      out.str());
+  EXPECT_EQ("$a \xc3\xa1\n", templates.at(""));
+  EXPECT_EQ("$a \xc3\xa1\n", templates.at("eng"));
+  EXPECT_EQ("\xe2\x80\x9e$a\xe2\x80\x9c\n", templates.at("ger"));
+  EXPECT_EQ("\xe2\x80\x93", tables.at("").at("KONYVTARNEV").text);
+}
+
+TEST_F(Utf8ConfigReaderTest, AByteOrderMarkIsDroppedBeforeTheFirstLine) {
+  writeFile("t.eng.htp", "");
+  readUtf8("\xEF\xBB\xBFLanguage eng\nindex.html\nK\nk.hu\n");
+  EXPECT_EQ("index.html", tables.at("eng").at("").text);
+  // A line error then has no mark to note.
+  EXPECT_EQ("t.cfg(2): rossz language sor: Language en",
+            errorAndNotesOf([&] { readUtf8("\xEF\xBB\xBF\xe1\nLanguage en\n"); }));
+}
+
+TEST_F(Utf8ConfigReaderTest, AReadFailureComesWhereItComesWithoutTheFlag) {
+  const char* unreadable = "/proc/self/mem";
+  if (!exists(unreadable)) GTEST_SKIP() << "no file that fails to read";
+  // The template is read before the failure is told, as a run without -utf8
+  // reads it before its lines.
+  EXPECT_EQ("nyitasi hiba: nincs.htp", errorOf([&] {
+              utf8.readConfiguration(tables, templates, unreadable, "nincs.htp", false);
+            }));
+  out.str("");
+  const std::string withNotes = errorAndNotesOf(
+      [&] { utf8.readConfiguration(tables, templates, unreadable, "t.htp", false); });
+  const std::string prefix = std::string("olvasasi hiba: ") + unreadable + " | system error ";
+  EXPECT_EQ(prefix, withNotes.substr(0, prefix.size()));
+  EXPECT_EQ(std::string("Feldolgozas: ") + unreadable + "\n", out.str());
+}

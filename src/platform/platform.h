@@ -30,6 +30,39 @@ struct PathBuffer {
 
 namespace platform {
 
+// --- The encoding of paths ---
+
+// Whether the paths of the run are UTF-8 (-utf8), or in the system's own
+// 8-bit encoding as by default (on Windows the ANSI code page, in which the
+// runtime hands over the command line). POSIX uses a path's bytes as they are
+// either way. On Windows, with UTF-8 paths, a path that holds a byte from 80
+// on is converted to UTF-16 and every routine below goes through the wide
+// form of its system call for it (the shell's path routines too, so that no
+// byte of a character is taken for a separator); a plain-ASCII path means
+// the same in every encoding and goes through the routines it always did.
+// The default is off; Utf8PathsScope sets it for a run.
+void setUtf8Paths(bool utf8);
+bool utf8Paths();
+
+// Sets whether paths are UTF-8 while it lives, and puts back what was set
+// before.
+class Utf8PathsScope {
+ public:
+  explicit Utf8PathsScope(bool utf8) : previous_(utf8Paths()) { setUtf8Paths(utf8); }
+  ~Utf8PathsScope() { setUtf8Paths(previous_); }
+  Utf8PathsScope(const Utf8PathsScope&) = delete;
+  Utf8PathsScope& operator=(const Utf8PathsScope&) = delete;
+
+ private:
+  const bool previous_;
+};
+
+// `argument`, a path as the command line handed it over, as UTF-8: on
+// Windows converted from the ANSI code page (a character that the code page
+// could not hold was lost before the program started); on POSIX its bytes as
+// they are.
+std::string commandLinePathAsUtf8(const std::string& argument);
+
 // The separator that pathAppend puts between components.
 char pathSeparator();
 
@@ -91,6 +124,10 @@ bool openTextInput(std::ifstream& stream, const char* path, SystemFailure* failu
 // Opens `path` for writing as a text stream of the platform, creating or
 // truncating it. False when it cannot be opened.
 bool openTextOutput(std::ofstream& stream, const char* path, SystemFailure* failure = nullptr);
+
+// Opens `path` for reading as a binary stream, which translates nothing on
+// any platform. False when it cannot be opened; a directory is no file.
+bool openBinaryInput(std::ifstream& stream, const char* path);
 
 // The bytes that a text stream of the platform writes for `content`: the
 // content itself, or on the program's home platform every line feed as CR LF.

@@ -1,6 +1,7 @@
 // POSIX implementation of the platform routines. The path routines are plain
 // string operations: "/" is the separator, nothing is canonicalised, and
-// nothing converts line ends in the text streams.
+// nothing converts line ends in the text streams. A path is its bytes, UTF-8
+// or not.
 #include "platform/platform.h"
 
 #include <cerrno>
@@ -135,8 +136,17 @@ bool openTextOutput(std::ofstream& stream, const char* path, SystemFailure* fail
   return stream.is_open() || failed(failure, EIO);
 }
 
+bool openBinaryInput(std::ifstream& stream, const char* path) {
+  if (!pathIsDirectory(path)) stream.open(path, std::ios::in | std::ios::binary);
+  return stream.is_open();
+}
+
 std::string textStreamBytes(const std::string& content) {
   return content;
+}
+
+std::string commandLinePathAsUtf8(const std::string& argument) {
+  return argument;
 }
 
 void writeInBinaryMode(std::ostream& out, const std::string& bytes) {

@@ -3,11 +3,15 @@
 // users' consoles: "\" is the separator, and PathAppendA canonicalises the
 // joined path (".\x" becomes "x"). The file streams are the runtime's text
 // streams, which write every line feed as CR LF and read CR LF as one line feed.
+// A path is in the ANSI code page, or under UTF-8 paths (-utf8) UTF-8; such a
+// path that is not plain ASCII goes through the wide forms of the same
+// routines (toWide below).
 #include "platform/platform.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ostream>
 #include <stdexcept>
 
@@ -15,9 +19,6 @@
 #include <io.h>
 #include <shlwapi.h>
 #include <windows.h>
-
-// After windows.h, which it builds on.
-#include <sddl.h>
 
 namespace platform {
 
@@ -78,6 +79,71 @@ std::string joined(const PathBuffer& buffer, const char* component) {
   return formed;
 }
 
+// The code page of the program's paths.
+UINT pathCodePage() {
+  return utf8Paths() ? CP_UTF8 : CP_ACP;
+}
+
+// True when `path` is a UTF-8 path that the ANSI routines would misread: under
+// UTF-8 paths, one that holds a byte from 80 on.
+bool isWideUtf8(const char* path) {
+  return utf8Paths() && std::any_of(path, path + std::strlen(path),
+                                    [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+// `text` in `codePage` as UTF-16; empty where it cannot be converted.
+std::wstring toWide(const std::string& text, UINT codePage) {
+  const int length = MultiByteToWideChar(codePage, 0, text.c_str(), -1, nullptr, 0);
+  if (length <= 0) return std::wstring();
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(codePage, 0, text.c_str(), -1, &wide[0], length);
+  wide.resize(static_cast<std::size_t>(length - 1));
+  return wide;
+}
+
+// `wide` in `codePage`. False where a character has no byte form there (UTF-8
+// has one for every character).
+bool fromWide(const wchar_t* wide, UINT codePage, std::string& text) {
+  BOOL lost = FALSE;
+  // The code page of UTF-8 takes no default character and no flag for it.
+  BOOL* lostFlag = codePage == CP_UTF8 ? nullptr : &lost;
+  const int length = WideCharToMultiByte(codePage, 0, wide, -1, nullptr, 0, nullptr, lostFlag);
+  if (length <= 0 || lost) return false;
+  text.assign(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(codePage, 0, wide, -1, &text[0], length, nullptr, nullptr);
+  text.resize(static_cast<std::size_t>(length - 1));
+  return true;
+}
+
+// A UTF-8 buffer changed by the wide form of a shell routine: `change` works
+// on it as UTF-16 and returns false where it refuses, which leaves the buffer
+// as it was; a result that would not fit raises "tul hosszu utvonal: ".
+template <typename Change>
+bool changedAsWide(PathBuffer& buffer, Change change) {
+  // A UTF-8 path never has fewer bytes than UTF-16 units, so it fits.
+  wchar_t wide[MAX_PATH] = {};
+  const std::wstring text = toWide(buffer.text, CP_UTF8);
+  std::copy(text.begin(), text.end(), wide);
+  if (!change(wide)) return false;
+  std::string changed;
+  if (!fromWide(wide, CP_UTF8, changed)) return false;
+  requireFits(changed);
+  std::copy(changed.begin(), changed.end(), buffer.text);
+  buffer.text[changed.size()] = '\0';
+  return true;
+}
+
+// The byte in the UTF-8 `path` at which the wide form of a shell routine
+// that points into a path (PathFindFileNameW, PathFindExtensionW) points.
+template <typename Find>
+const char* foundAsWide(const char* path, Find find) {
+  const std::wstring wide = toWide(path, CP_UTF8);
+  const wchar_t* found = find(wide.c_str());
+  std::string before;
+  fromWide(std::wstring(wide.c_str(), found).c_str(), CP_UTF8, before);
+  return path + before.size();
+}
+
 }  // namespace
 
 char pathSeparator() {
@@ -94,6 +160,17 @@ void pathAppend(PathBuffer& buffer, const char* component) {
 
 bool tryPathAppend(PathBuffer& buffer, const char* component) {
   if (joined(buffer, component).size() >= PathBuffer::kSize) return false;
+  if (isWideUtf8(buffer.text) || isWideUtf8(component)) {
+    const std::wstring wideComponent = toWide(component, CP_UTF8);
+    PathBuffer result = buffer;
+    if (!changedAsWide(result, [&](wchar_t* wide) {
+          return PathAppendW(wide, wideComponent.c_str()) != FALSE;
+        })) {
+      return false;
+    }
+    buffer = result;
+    return true;
+  }
   // Worked on a copy, so that a refusal leaves the buffer as it was.
   PathBuffer result = buffer;
   if (!PathAppendA(result.text, component)) return false;
@@ -102,59 +179,117 @@ bool tryPathAppend(PathBuffer& buffer, const char* component) {
 }
 
 void pathRemoveFileSpec(PathBuffer& buffer) {
+  if (isWideUtf8(buffer.text)) {
+    changedAsWide(buffer, [](wchar_t* wide) {
+      PathRemoveFileSpecW(wide);
+      return true;
+    });
+    return;
+  }
   PathRemoveFileSpecA(buffer.text);
 }
 
 const char* pathFindFileName(const char* path) {
+  if (isWideUtf8(path))
+    return foundAsWide(path, [](const wchar_t* w) { return PathFindFileNameW(w); });
   return PathFindFileNameA(path);
 }
 
 const char* pathFindExtension(const char* path) {
+  if (isWideUtf8(path))
+    return foundAsWide(path, [](const wchar_t* w) { return PathFindExtensionW(w); });
   return PathFindExtensionA(path);
 }
 
 void pathRemoveExtension(PathBuffer& buffer) {
+  if (isWideUtf8(buffer.text)) {
+    changedAsWide(buffer, [](wchar_t* wide) {
+      PathRemoveExtensionW(wide);
+      return true;
+    });
+    return;
+  }
   PathRemoveExtensionA(buffer.text);
 }
 
 void pathRenameExtension(PathBuffer& buffer, const char* extension) {
-  std::string formed(buffer.text, PathFindExtensionA(buffer.text));
+  const char* path = buffer.text;
+  std::string formed(path, pathFindExtension(path));
   formed += extension;
   requireFits(formed);
   PathBuffer renamed = buffer;
-  if (!PathRenameExtensionA(renamed.text, extension)) raisePathTooLong(formed);
+  if (isWideUtf8(buffer.text) || isWideUtf8(extension)) {
+    const std::wstring wideExtension = toWide(extension, CP_UTF8);
+    if (!changedAsWide(renamed, [&](wchar_t* wide) {
+          return PathRenameExtensionW(wide, wideExtension.c_str()) != FALSE;
+        })) {
+      raisePathTooLong(formed);
+    }
+  } else if (!PathRenameExtensionA(renamed.text, extension)) {
+    raisePathTooLong(formed);
+  }
   buffer = renamed;
 }
 
 bool pathFileExists(const char* path) {
+  if (isWideUtf8(path)) return PathFileExistsW(toWide(path, CP_UTF8).c_str()) != FALSE;
   return PathFileExistsA(path) != FALSE;
 }
 
 bool pathIsDirectory(const char* path) {
+  if (isWideUtf8(path)) return PathIsDirectoryW(toWide(path, CP_UTF8).c_str()) != FALSE;
   return PathIsDirectoryA(path) != FALSE;
 }
 
 int makeDirectory(const char* path, SystemFailure* failure) {
-  if (CreateDirectoryA(path, nullptr)) return 0;
+  const BOOL made = isWideUtf8(path) ? CreateDirectoryW(toWide(path, CP_UTF8).c_str(), nullptr)
+                                     : CreateDirectoryA(path, nullptr);
+  if (made) return 0;
   DWORD code = GetLastError();
   const int status = code != 0 ? static_cast<int>(code) : ERROR_GEN_FAILURE;
   failedWith(failure, FailureWin32, status);
   return status;
 }
 
+namespace {
+
+// Opens `stream` on `path` in `mode`; a UTF-8 name through its wide form,
+// which the runtime opens with _wfopen.
+template <typename Stream>
+void openStream(Stream& stream, const char* path, std::ios::openmode mode) {
+  if (isWideUtf8(path)) {
+    stream.open(toWide(path, CP_UTF8).c_str(), mode);
+  } else {
+    stream.open(path, mode);
+  }
+}
+
+}  // namespace
+
 bool openTextInput(std::ifstream& stream, const char* path, SystemFailure* failure) {
   // The runtime refuses to open a directory too, but only by chance of how it
   // opens files; a directory is no text file on any platform.
   if (pathIsDirectory(path)) return failedWith(failure, FailureRuntime, EISDIR);
   errno = 0;
-  stream.open(path, std::ios::in);
+  openStream(stream, path, std::ios::in);
   return stream.is_open() || failedInRuntime(failure, EIO);
 }
 
 bool openTextOutput(std::ofstream& stream, const char* path, SystemFailure* failure) {
   errno = 0;
-  stream.open(path, std::ios::out | std::ios::trunc);
+  openStream(stream, path, std::ios::out | std::ios::trunc);
   return stream.is_open() || failedInRuntime(failure, EIO);
+}
+
+bool openBinaryInput(std::ifstream& stream, const char* path) {
+  if (!pathIsDirectory(path)) openStream(stream, path, std::ios::in | std::ios::binary);
+  return stream.is_open();
+}
+
+std::string commandLinePathAsUtf8(const std::string& argument) {
+  std::string utf8;
+  if (!fromWide(toWide(argument, CP_ACP).c_str(), CP_UTF8, utf8)) return argument;
+  return utf8;
 }
 
 std::string textStreamBytes(const std::string& content) {
@@ -183,7 +318,8 @@ void writeInBinaryMode(std::ostream& out, const std::string& bytes) {
 }
 
 bool isWritableFile(const char* path, SystemFailure* failure) {
-  DWORD attributes = GetFileAttributesA(path);
+  DWORD attributes = isWideUtf8(path) ? GetFileAttributesW(toWide(path, CP_UTF8).c_str())
+                                      : GetFileAttributesA(path);
   if (attributes == INVALID_FILE_ATTRIBUTES) return failed(failure);
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return failedWith(failure, FailureRuntime, EISDIR);
   // Writing a read-only file is what the system denies.
@@ -195,16 +331,13 @@ bool isWritableFile(const char* path, SystemFailure* failure) {
 
 namespace {
 
-// `path` (in the ANSI code page, as every path of the program) as a wide path.
-// One that passes MAX_PATH is made absolute with the "\\?\" prefix, the only
-// form in which the wide calls take it; that form takes no relative parts, so
+// `path` (in the code page of the program's paths) as a wide path. One that
+// passes MAX_PATH is made absolute with the "\\?\" prefix, the only form in
+// which the wide calls take it; that form takes no relative parts, so
 // GetFullPathNameW resolves them first.
 std::wstring widePath(const std::string& path) {
-  int length = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
-  if (length <= 0) return std::wstring();
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, &wide[0], length);
-  wide.resize(static_cast<std::size_t>(length - 1));
+  std::wstring wide = toWide(path, pathCodePage());
+  if (wide.empty()) return wide;
   if (wide.size() < MAX_PATH || wide.compare(0, 4, L"\\\\?\\") == 0) return wide;
   DWORD fullLength = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
   if (fullLength == 0) return wide;
@@ -255,14 +388,12 @@ bool resolveLink(const char* path, std::string& target, SystemFailure* failure) 
                       code != 0 ? static_cast<int>(code) : ERROR_PATH_NOT_FOUND);
   }
   final.resize(length);
-  // Back in the ANSI code page; a name that it cannot hold is not written.
-  BOOL lost = FALSE;
-  int narrowLength = WideCharToMultiByte(CP_ACP, 0, final.c_str(), -1, nullptr, 0, nullptr, &lost);
-  // A name that the code page cannot hold names no file the program can reach.
-  if (narrowLength <= 0 || lost) return failedWith(failure, FailureWin32, ERROR_PATH_NOT_FOUND);
-  std::string narrow(static_cast<std::size_t>(narrowLength), '\0');
-  WideCharToMultiByte(CP_ACP, 0, final.c_str(), -1, &narrow[0], narrowLength, nullptr, nullptr);
-  narrow.resize(static_cast<std::size_t>(narrowLength - 1));
+  // Back in the code page of the paths; a name that the ANSI code page cannot
+  // hold names no file the program can reach, and is not written.
+  std::string narrow;
+  if (!fromWide(final.c_str(), pathCodePage(), narrow)) {
+    return failedWith(failure, FailureWin32, ERROR_PATH_NOT_FOUND);
+  }
   target = narrow;
   return true;
 }
@@ -418,70 +549,6 @@ void waitForEnter(int seconds) {
 
 namespace platform {
 
-namespace {
-
-void appendHex(std::wstring& text, unsigned long long value, int digits) {
-  static const wchar_t kDigits[] = L"0123456789abcdef";
-  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) text += kDigits[(value >> shift) & 15];
-}
-
-// Every user may wait on the mutex and release it once owned: runs of
-// different users on one output directory then meet the same lock.
-const wchar_t kEveryoneMayWait[] = L"D:(A;;0x00100001;;;WD)";  // SYNCHRONIZE | MUTEX_MODIFY_STATE
-
-HANDLE openLockMutex(const std::wstring& name) {
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kEveryoneMayWait, SDDL_REVISION_1,
-                                                            &descriptor, nullptr)) {
-    descriptor = nullptr;
-  }
-  SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor, FALSE};
-  SECURITY_ATTRIBUTES* security = descriptor != nullptr ? &attributes : nullptr;
-  const DWORD access = SYNCHRONIZE | MUTEX_MODIFY_STATE;
-  // The global namespace reaches the runs of every session; where it is
-  // refused, the session's own namespace still keeps its runs apart.
-  HANDLE mutex = CreateMutexExW(security, (L"Global\\" + name).c_str(), 0, access);
-  if (mutex == nullptr) mutex = CreateMutexExW(security, (L"Local\\" + name).c_str(), 0, access);
-  if (descriptor != nullptr) LocalFree(descriptor);
-  return mutex;
-}
-
-}  // namespace
-
-LockOutcome tryLockDirectory(const char* path, DirectoryLockHandle& lock) {
-  // The lock is a named mutex, since a directory takes no lock of its own
-  // here. Its name comes from the directory's identity, the volume and the
-  // file index, so that every spelling of the path meets the same mutex;
-  // nothing is created in the directory.
-  DirectoryIdentity identity;
-  if (!directoryIdentity(path, identity)) return LockUnavailable;
-
-  std::wstring name = L"varnok-";
-  appendHex(name, identity.volume, 8);
-  appendHex(name, identity.index, 16);
-  HANDLE mutex = openLockMutex(name);
-  if (mutex == nullptr) return LockUnavailable;
-  DWORD waited = WaitForSingleObject(mutex, 0);
-  // An abandoned mutex is one whose run ended without releasing it, killed
-  // for instance: it is ours now like any free one.
-  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
-    lock.held = true;
-    lock.handle = reinterpret_cast<std::intptr_t>(mutex);
-    return LockAcquired;
-  }
-  CloseHandle(mutex);
-  return waited == WAIT_TIMEOUT ? LockHeldByAnother : LockUnavailable;
-}
-
-void unlockDirectory(DirectoryLockHandle& lock) {
-  if (!lock.held) return;
-  HANDLE mutex = reinterpret_cast<HANDLE>(lock.handle);
-  ReleaseMutex(mutex);
-  CloseHandle(mutex);
-  lock.held = false;
-  lock.handle = 0;
-}
-
 bool listDirectory(const std::string& path, std::vector<std::string>& names) {
   names.clear();
   std::string pattern = path;
@@ -493,12 +560,8 @@ bool listDirectory(const std::string& path, std::vector<std::string>& names) {
   do {
     // A name that the ANSI code page cannot hold names no path of the
     // program, so it is left out.
-    BOOL lost = FALSE;
-    int length = WideCharToMultiByte(CP_ACP, 0, found.cFileName, -1, nullptr, 0, nullptr, &lost);
-    if (length <= 0 || lost) continue;
-    std::string name(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_ACP, 0, found.cFileName, -1, &name[0], length, nullptr, nullptr);
-    name.resize(static_cast<std::size_t>(length - 1));
+    std::string name;
+    if (!fromWide(found.cFileName, pathCodePage(), name)) continue;
     if (name != "." && name != "..") names.push_back(name);
   } while (FindNextFileW(search, &found));
   FindClose(search);

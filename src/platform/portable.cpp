@@ -47,7 +47,19 @@ bool listHolds(const int* codes, int count, int code) {
 // left open does not stay for good.
 constexpr int kHoldSeconds = 10 * 60;
 
+// Whether the run's paths are UTF-8: one setting for the process, which runs
+// one run at a time on one thread.
+bool utf8PathsSet = false;
+
 }  // namespace
+
+void setUtf8Paths(bool utf8) {
+  utf8PathsSet = utf8;
+}
+
+bool utf8Paths() {
+  return utf8PathsSet;
+}
 
 std::string failureReason(const SystemFailure& failure) {
   if (!failure.known()) return std::string();

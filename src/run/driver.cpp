@@ -37,6 +37,7 @@ struct Settings {
   // was asked for.
   bool listChanges = false;
   std::string changesFile;
+  bool utf8 = false;  // UTF-8 pages and stylesheets from inputs in any encoding (-utf8)
   RunMode mode;
 };
 
@@ -44,7 +45,7 @@ enum class Request { Run, ShowHelp, ShowVersion };
 
 const char kUsage[] =
     "Hasznalat: varnok [-cfg LISTA] [-htp LISTA] [-output KONYVTAR] [-csp LISTA] "
-    "[-ignorefultxt] [-check | -diff] [-warn | -strict] [-quiet] [-changes FAJL]\r\n"
+    "[-ignorefultxt] [-check | -diff] [-warn | -strict] [-quiet] [-utf8] [-changes FAJL]\r\n"
     "  -cfg LISTA        lapkonfiguraciok ';'-vel elvalasztva"
     " (alapertek: fulek.cfg;m.cfg;app.cfg;vak.cfg)\r\n"
     "  -htp LISTA        HTML sablonok ';'-vel elvalasztva"
@@ -58,6 +59,7 @@ const char kUsage[] =
     "  -warn             a rendes futas is kiirja a -check figyelmezteteseit\r\n"
     "  -strict           ha volna figyelmeztetes, semmit sem ir (kilepesi kod 3)\r\n"
     "  -quiet            csak a valtozasok, figyelmeztetesek, hibak es egy osszegzo sor\r\n"
+    "  -utf8             UTF-8 lapok es stiluslapok; a bemenet UTF-8 vagy 8 bites\r\n"
     "  -changes FAJL     a valtozott es torolt fajlok listaja a FAJL-ba\r\n"
     "  -help, -h, -?, /? ez a sugo\r\n"
     "  -version          a program valtozata\r\n";
@@ -130,6 +132,8 @@ Request readArguments(int argc, const char* const* argv, Settings& settings, std
       settings.mode.check = settings.mode.diff = true;
     } else if (name == "quiet") {
       settings.mode.quiet = true;
+    } else if (name == "utf8") {
+      settings.utf8 = true;
     } else if (name == "warn") {
       settings.mode.warn = true;
     } else if (name == "strict") {
@@ -201,8 +205,8 @@ int32_t runPass(const Settings& settings, const Variants& variants, OutputFiles&
                 std::ostream& out, std::ostream& err) {
   const RunMode& mode = settings.mode;
   std::unique_ptr<FindingsReport> findings;
-  if (mode.check || mode.warn) findings = std::make_unique<FindingsReport>(err);
-  const Generator generator(out, err, &output, findings.get(), mode.quiet);
+  if (mode.check || mode.warn) findings = std::make_unique<FindingsReport>(err, settings.utf8);
+  const Generator generator(out, err, &output, findings.get(), mode.quiet, settings.utf8);
   runEveryVariant(generator, settings, variants);
   return findings ? findings->counted() : 0;
 }
@@ -264,9 +268,25 @@ int runStrictly(const Settings& settings, const Variants& variants, MarkedConsol
   return finishRun(settings, *output, changes.get(), console);
 }
 
+// The settings of a run under -utf8, whose every path is UTF-8: the paths
+// of the command line converted (platform::commandLinePathAsUtf8). Without
+// -utf8 the settings as they are.
+Settings withPathsOfTheRun(Settings settings) {
+  if (!settings.utf8) return settings;
+  for (std::string* path :
+       {&settings.configList, &settings.templateList, &settings.outputDir, &settings.patchList,
+        &settings.changesFile}) {
+    *path = platform::commandLinePathAsUtf8(*path);
+  }
+  return settings;
+}
+
 // Runs every variant and returns the exit status of a complete run (finishRun,
 // runStrictly).
-int runVariants(const Settings& settings, std::ostream& out, std::ostream& err) {
+int runVariants(const Settings& given, std::ostream& out, std::ostream& err) {
+  // The platform opens each path as the encoding of the run's paths says.
+  const platform::Utf8PathsScope paths(given.utf8);
+  const Settings settings = withPathsOfTheRun(given);
   const Variants variants = checkedVariants(settings);
   MarkedConsole console(out, err);
   if (settings.mode.strict) return runStrictly(settings, variants, console);

@@ -16,6 +16,7 @@
 #include "template/classification.h"
 #include "template/name_findings.h"
 #include "template/option_findings.h"
+#include "text/charset_declaration.h"
 #include "text/string_utils.h"
 
 namespace {
@@ -44,7 +45,7 @@ struct FindingsReport::Variant {
   const std::string& templateOf(const std::string& code) const { return templates.at(code); }
 };
 
-FindingsReport::FindingsReport(std::ostream& err) : err_(err) {}
+FindingsReport::FindingsReport(std::ostream& err, bool utf8) : err_(err), utf8_(utf8) {}
 
 FindingsReport::~FindingsReport() = default;
 
@@ -67,6 +68,9 @@ void FindingsReport::variantBegins() {
   textFilePaths_.clear();
   textFiles_.clear();
   unstablePages_.clear();
+  undeclaredCharsets_.clear();
+  eightBitPages_.clear();
+  decided_.clear();
   outputDir_.clear();
   rulesFound_.clear();
   ruleStylesheet_.clear();
@@ -112,6 +116,18 @@ void FindingsReport::pageJudged(const char* path, const std::string& content) {
   if (at != std::string::npos) unstablePages_.push_back({path, lineOf(content, at)});
 }
 
+void FindingsReport::pageDeclaresNoCharset(const std::string& code) {
+  undeclaredCharsets_.push_back(code);
+}
+
+void FindingsReport::pageHoldsEightBitText(const std::string& code) {
+  eightBitPages_.insert(code);
+}
+
+void FindingsReport::templateDecided(const std::string& code, DecidedEncoding encoding) {
+  decided_[code] = encoding;
+}
+
 void FindingsReport::variantEnded(const char* configPath, const char* templatePath,
                                   const LanguageTables& tables, const TemplateTexts& templates,
                                   const EntrySources& sources) {
@@ -127,6 +143,7 @@ void FindingsReport::variantEnded(const char* configPath, const char* templatePa
   reportUnmatchedOptionValues(variant);
   reportEncodings(variant);
   reportUnstablePages();
+  reportCharsets(variant);
   reportStalePages(variant, stale);
   // The indexes read the variant's templates, which end with it.
   indexes_.clear();
@@ -235,6 +252,8 @@ void FindingsReport::reportUnmatchedOptionValues(const Variant& variant) {
 }
 
 void FindingsReport::reportEncodings(const Variant& variant) {
+  // A run that writes UTF-8 takes every input as it was saved.
+  if (utf8_) return;
   // Byte order marks, then UTF-8 that stays as it is, then Windows-1250; of
   // the configuration, the templates and the text files in turn.
   const char* configPath = variant.configPath;
@@ -286,6 +305,26 @@ void FindingsReport::reportUnstablePages() {
     warn(page.path, page.line,
          "this line does not read back as written (a blank or a tab at its end, a tab at its "
          "start, or no line feed after it), so the page is rewritten on every run");
+  }
+}
+
+void FindingsReport::reportCharsets(const Variant& variant) {
+  for (const std::string& code : undeclaredCharsets_) {
+    warn(variant.templatePathOf(code), 0,
+         "declares no charset, so a server's default decides how visitors read its page");
+  }
+  for (const auto& entry : variant.tables) {
+    const std::string& code = entry.first;
+    if (!declaresUtf8(variant.templateOf(code))) continue;
+    const auto decided = decided_.find(code);
+    if (utf8_ && decided != decided_.end() && decided->second != DecidedUtf8) {
+      warn(variant.templatePathOf(code), 0,
+           std::string("declares utf-8 but is not UTF-8; it was read as ") +
+               (decided->second == DecidedWindows1250 ? "Windows-1250" : "ISO 8859-2"));
+    } else if (!utf8_ && eightBitPages_.count(code) != 0) {
+      warn(variant.templatePathOf(code), 0,
+           "declares utf-8, but its pages are written in ISO 8859-2: run with -utf8");
+    }
   }
 }
 

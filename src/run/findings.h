@@ -40,7 +40,9 @@
 // whether a missing template is there and what the output directory holds.
 class FindingsReport : public VariantNotes {
  public:
-  explicit FindingsReport(std::ostream& err);
+  // `utf8`: the run writes UTF-8 (-utf8), so its inputs' encodings are no
+  // finding, and a template's charset is judged as a UTF-8 page's.
+  explicit FindingsReport(std::ostream& err, bool utf8 = false);
   ~FindingsReport() override;
   FindingsReport(const FindingsReport&) = delete;
   FindingsReport& operator=(const FindingsReport&) = delete;
@@ -54,6 +56,9 @@ class FindingsReport : public VariantNotes {
   void templatesIndexed(TemplateIndexes& indexes) override;
   void textFileRead(const std::string& path, const std::string& content, bool takenAsUtf8) override;
   void pageJudged(const char* path, const std::string& content) override;
+  void pageDeclaresNoCharset(const std::string& code) override;
+  void pageHoldsEightBitText(const std::string& code) override;
+  void templateDecided(const std::string& code, DecidedEncoding encoding) override;
   void variantEnded(const char* configPath, const char* templatePath, const LanguageTables& tables,
                     const TemplateTexts& templates, const EntrySources& sources) override;
   void ruleFound(std::size_t block, const std::string& stylesheet, std::size_t position) override;
@@ -99,9 +104,11 @@ class FindingsReport : public VariantNotes {
   void reportUnmatchedOptionValues(const Variant& variant);
   void reportEncodings(const Variant& variant);
   void reportUnstablePages();
+  void reportCharsets(const Variant& variant);
   void reportStalePages(const Variant& variant, const std::vector<StalePage>& stale);
 
   std::ostream& err_;
+  const bool utf8_;
   int32_t counted_ = 0;
   // Of the whole run: the pages made.
   MadePages madeThisRun_;
@@ -113,6 +120,10 @@ class FindingsReport : public VariantNotes {
   std::set<std::string> textFilePaths_;         // of the text files read
   std::vector<TextFileRead> textFiles_;         // in the order first read
   std::vector<UnstablePage> unstablePages_;     // in the order they were judged
+  // The codes of the pages that declare no charset, in the order judged.
+  std::vector<std::string> undeclaredCharsets_;
+  NameSet eightBitPages_;                           // codes, without -utf8
+  std::map<std::string, DecidedEncoding> decided_;  // code -> its template's
   std::string outputDir_;
   // Of the current stylesheet:
   std::vector<RuleFound> rulesFound_;

@@ -5,8 +5,21 @@
 #include "platform/platform.h"
 #include "program_error.h"
 #include "template/classification.h"
+#include "text/charset_declaration.h"
 #include "text/string_utils.h"
 #include "text/text_files.h"
+
+namespace {
+
+// True when `page` holds a byte from 80 to FF.
+bool holdsEightBitByte(const std::string& page) {
+  for (const char c : page) {
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 void Generator::generateVariant(const char* configPath, const char* templatePath,
                                 const char* outputDir, bool ignoreMissing) const {
@@ -54,6 +67,8 @@ void Generator::writePages(const LanguageTables& tables, const char* outputDir,
     platform::pathAppend(path, fileName);
     std::string page = templates.at(code);
     expandTemplate(table, page, path.c_str());
+    // A UTF-8 page says so wherever it says what it is written in.
+    const bool declaresCharset = !utf8() || rewriteDeclaredCharsetsToUtf8(page);
     // Only the language's own directory is made; the output directory must
     // be there already.
     SystemFailure failure;
@@ -72,5 +87,7 @@ void Generator::writePages(const LanguageTables& tables, const char* outputDir,
     }
     writeIfChanged(path.c_str(), page);
     notes_.pageJudged(path.c_str(), page);
+    if (!declaresCharset) notes_.pageDeclaresNoCharset(code);
+    if (!utf8() && holdsEightBitByte(page)) notes_.pageHoldsEightBitText(code);
   }
 }

@@ -104,3 +104,48 @@ TEST_F(Pipeline, ConsoleLinesComeInTheOrderOfTheSteps) {
           joined("www", "index.html") + " OK\r\n",
       console.str());
 }
+
+namespace {
+
+// Hears which pages declare no charset.
+class CharsetNotes : public VariantNotes {
+ public:
+  void pageJudged(const char* path, const std::string&) override {
+    heard += "page " + std::string(path) + ";";
+  }
+  void pageDeclaresNoCharset(const std::string& code) override {
+    heard += "no charset " + code + ";";
+  }
+  std::string heard;
+};
+
+}  // namespace
+
+TEST_F(Pipeline, UnderUtf8EachPageDeclaresUtf8) {
+  templates[""] =
+      "<head><!-- <meta charset=latin2> --><meta http-equiv=\"Content-Type\" "
+      "content=\"text/html; charset=iso-8859-2\"><meta charset='ISO-8859-2'></head>\n"
+      "<meta charset=iso-8859-2>\n";
+  templates["eng"] = "<p>$cim</p>\n";
+  makeDir("www");
+  CharsetNotes notes;
+  const Generator utf8(out, err, nullptr, &notes, false, true);
+  utf8.writePages(tables, "www", "index.html", templates);
+  EXPECT_EQ(
+      "<head><!-- <meta charset=latin2> --><meta http-equiv=\"Content-Type\" "
+      "content=\"text/html; charset=utf-8\"><meta charset='utf-8'></head>\n"
+      "<meta charset=iso-8859-2>\n",
+      pageAt("www/index.html"))
+      << "a declaration in a comment or after the head stays";
+  EXPECT_EQ("<p>cim eng</p>\n", pageAt("www/eng/index.html"));
+  EXPECT_EQ("page " + joined("www", "index.html") + ";page " +
+                joined(joined("www", "eng"), "index.html") + ";no charset eng;",
+            notes.heard);
+
+  // Without -utf8 the declarations stay, and nothing is heard of them.
+  CharsetNotes plainNotes;
+  const Generator plain(out, err, nullptr, &plainNotes);
+  plain.writePages(tables, "www", "index.html", templates);
+  EXPECT_NE(std::string::npos, pageAt("www/index.html").find("charset=iso-8859-2\">"));
+  EXPECT_EQ(std::string::npos, plainNotes.heard.find("no charset"));
+}

@@ -2,10 +2,12 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "generator.h"
 #include "stylesheet/brace_scan.h"
+#include "stylesheet/charset_rule.h"
 #include "text/string_utils.h"
 #include "text/text_files.h"
 
@@ -143,8 +145,9 @@ std::string selectorOf(const std::string& block) {
 }
 
 void Generator::completeStylesheet(const char* patchPath, const char* stylesheetPath) const {
-  const std::string patch = readTextFile(patchPath, true);
+  std::string patch = readTextFile(patchPath, true);
   if (!quiet()) out_ << "Feldolgozas:" << patchPath << "\n";
+  patch = decideInput(patchPath, std::move(patch));
   const TextList blocks = requiredBlocks(patch);
   if (blocks.empty()) {
     // A quiet run names the patch that the complaint is about.
@@ -152,7 +155,7 @@ void Generator::completeStylesheet(const char* patchPath, const char* stylesheet
     out_ << " - rossz input file!\r\n";
     return;
   }
-  const std::string stylesheet = readTextFile(stylesheetPath, false);
+  const std::string stylesheet = decideInput(stylesheetPath, readTextFile(stylesheetPath, false));
   // Every block is tested against the stylesheet as it was read, not against
   // blocks appended before it.
   const std::vector<BlockPresence> presence = presenceOf(blocks, stylesheet);
@@ -167,6 +170,8 @@ void Generator::completeStylesheet(const char* patchPath, const char* stylesheet
   }
   std::string completed = stylesheet + additions;
   collapseLineFeedRuns(completed);
+  // Written as UTF-8, the stylesheet says so where it names its encoding.
+  if (utf8()) rewriteCharsetRuleToUtf8(completed);
   writeIfChanged(stylesheetPath, completed);
   notes_.stylesheetCompleted(patchPath, stylesheetPath, patch, blocks, appended, stylesheet);
 }

@@ -365,3 +365,37 @@ TEST_F(RuleCompletion, BlocksArePresentAsEachWasSoughtAlone) {
     EXPECT_EQ(read, notes.completedFrom);
   }
 }
+
+TEST_F(RuleCompletion, UnderUtf8TheStylesheetIsWrittenInUtf8) {
+  const Generator utf8(out, err, nullptr, nullptr, false, true);
+  writeFile("s.csp", "/* KELL: bet\xfb */\n.\xe1 a\n{\ncolor: red;\n}\n");
+  writeFile("www/s.css", "@charset \"ISO-8859-2\";\n/* \xf5r */\n");
+  utf8.completeStylesheet("s.csp", "www/s.css");
+  EXPECT_EQ(
+      "@charset \"UTF-8\";\n/* \xc5\x91r */\n\n/* KELL: bet\xc5\xb1 */\n.\xc3\xa1 a\n{\ncolor: "
+      "red;\n}\n\n",
+      readText("www/s.css"));
+  EXPECT_EQ(
+      "Feldolgozas:s.csp\n"
+      "varnok: notice: file s.csp has latin2 encoding\r\n"
+      "varnok: notice: file www/s.css has latin2 encoding\r\n"
+      " + www/s.css OK\r\n",
+      out.str());
+
+  // Written in UTF-8, it is found unchanged; so is the block, also where
+  // the patch stays in ISO 8859-2.
+  out.str("");
+  utf8.completeStylesheet("s.csp", "www/s.css");
+  EXPECT_EQ(
+      "Feldolgozas:s.csp\n"
+      "varnok: notice: file s.csp has latin2 encoding\r\n"
+      " + www/s.css maradt\r\n",
+      out.str());
+
+  // An unchanged stylesheet in ISO 8859-2 is converted and written once.
+  out.str("");
+  writeFile("www/s.css", ".\xe1 a\n{\n}\n");
+  utf8.completeStylesheet("s.csp", "www/s.css");
+  EXPECT_EQ(".\xc3\xa1 a\n{\n}\n", readText("www/s.css"));
+  EXPECT_NE(std::string::npos, out.str().find(" + www/s.css OK\r\n")) << out.str();
+}

@@ -1,6 +1,7 @@
 #include <ostream>
 #include <string>
 #include <vector>
+#include <utility>
 
 #include "generator.h"
 #include "page_syntax.h"
@@ -81,8 +82,8 @@ void Generator::loadTextFilePlaceholders(LanguageTables& tables, const char* tem
         }
         throw;
       }
-      const bool utf8 = !content.empty() && detectEncoding(content.c_str()) == EncodingUtf8;
-      notes_.textFileRead(path.str(), content, utf8);
+      const bool takenAsUtf8 = !content.empty() && detectEncoding(content.c_str()) == EncodingUtf8;
+      notes_.textFileRead(path.str(), content, takenAsUtf8);
       if (content.empty()) {
         // A block without content still keeps what the template holds
         // between its markers, so its file is not missed. The missing file
@@ -93,7 +94,9 @@ void Generator::loadTextFilePlaceholders(LanguageTables& tables, const char* tem
               usedByATemplate(tables, name) ? MessageKind::Warning : MessageKind::MinorWarning,
               "file " + path.str() + " not found", emptyFileNotes(path.c_str()));
         }
-      } else if (utf8) {
+      } else if (utf8()) {
+        content = decideInput(path.str(), std::move(content));
+      } else if (takenAsUtf8) {
         messages_.say(MessageKind::Notice, "file " + path.str() + " has utf8 encoding");
         // A byte order mark is no content; converted, it would become a
         // reference that shows as a gap before the text.

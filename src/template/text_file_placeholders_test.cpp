@@ -229,3 +229,28 @@ TEST_F(TextFilePlaceholders, ADirectoryInTheWayIsAnError) {
   add("", "info", "", KindMarker);
   EXPECT_EQ("nyitasi hiba: " + inTpl("ful.info.def.txt"), errorOf([&] { load(); }));
 }
+
+TEST_F(TextFilePlaceholders, UnderUtf8EachFileIsDecidedAndKeptAsUtf8) {
+  writeFile("tpl/ful.a.def.txt",
+            "\xe2\x82\xac 14\xe2\x80\x93"
+            "18\n");  // two characters only
+  writeFile("tpl/ful.b.def.txt", "\xef\xbb\xbf\xc5\x91sz\n");
+  writeFile("tpl/ful.c.def.txt", "\xf5sz\n");
+  writeFile("tpl/ful.d.def.txt", "\x84x\x93 &#8364;\n");
+  for (const char* name : {"a", "b", "c", "d", "e"}) add("", name, "", KindMarker);
+  const Generator utf8(out, err, nullptr, nullptr, false, true);
+  utf8.loadTextFilePlaceholders(tables, "tpl", false);
+  EXPECT_EQ(
+      "\xe2\x82\xac 14\xe2\x80\x93"
+      "18\n",
+      textOf("", "a"));
+  EXPECT_EQ("\xc5\x91sz\n", textOf("", "b"));
+  EXPECT_EQ("\xc5\x91sz\n", textOf("", "c"));
+  EXPECT_EQ("\xe2\x80\x9ex\xe2\x80\x9c &#8364;\n", textOf("", "d")) << "a typed reference stays";
+  EXPECT_EQ("varnok: notice: file " + inTpl("ful.c.def.txt") +
+                " has latin2 encoding\r\n"
+                "varnok: notice: file " +
+                inTpl("ful.d.def.txt") + " has windows-1250 encoding\r\n",
+            out.str());
+  EXPECT_EQ("varnok: warning: file " + inTpl("ful.e.def.txt") + " not found\r\n", err.str());
+}

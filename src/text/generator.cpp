@@ -15,12 +15,13 @@ VariantNotes noNotes;
 }  // namespace
 
 Generator::Generator(std::ostream& out, std::ostream& err, OutputFiles* output, VariantNotes* notes,
-                     bool quiet)
+                     bool quiet, bool utf8)
     : out_(out),
       err_(err),
       ownOutput_(output == nullptr ? std::make_unique<WritingOutput>(out, quiet) : nullptr),
       output_(output != nullptr ? *output : *ownOutput_),
       notes_(notes != nullptr ? *notes : noNotes),
-      quiet_(quiet) {}
+      quiet_(quiet),
+      utf8_(utf8) {}
 
 Generator::~Generator() = default;

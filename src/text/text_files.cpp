@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "program_error.h"
 #include "text/string_utils.h"
+#include "text/utf8_input.h"
 
 namespace {
 
@@ -156,10 +157,6 @@ void removeRegularFile(const char* path) {
   }
 }
 
-namespace {
-
-// The bytes of `stream` from where it stands to its end, or to a read error,
-// which the stream's state then tells.
 std::string bytesOf(std::istream& stream) {
   std::string text;
   // The file's size, where the stream can tell it, lets the text be read in
@@ -191,6 +188,8 @@ std::string bytesOf(std::istream& stream) {
   }
   return text;
 }
+
+namespace {
 
 // The bytes that reading trims at both ends of a line. A line feed stands in
 // a line only where lineAsRead is given one.
@@ -265,8 +264,9 @@ std::string readBytesFromDisk(const char* path, bool mustExist) {
   // A binary stream translates nothing on any platform; a directory, which
   // opens for reading on some, is no file.
   std::ifstream stream;
-  if (!platform::pathIsDirectory(path)) stream.open(path, std::ios::in | std::ios::binary);
-  if (!stream.is_open()) throw ProgramError(std::string("nyitasi hiba: ") + path);
+  if (!platform::openBinaryInput(stream, path)) {
+    throw ProgramError(std::string("nyitasi hiba: ") + path);
+  }
   std::string bytes = bytesOf(stream);
   if (!stream.eof()) throw ProgramError(std::string("olvasasi hiba: ") + path);
   return bytes;
@@ -286,6 +286,30 @@ int createDirectory(const char* path, SystemFailure* failure) {
 
 std::string Generator::readTextFile(const char* path, bool mustExist) const {
   return output_.readText(path, mustExist);
+}
+
+std::string Generator::decideInput(const std::string& path, std::string text,
+                                   DecidedEncoding* decidedAs) const {
+  if (!utf8_) return text;
+  DecidedText decided = decideText(text);
+  if (decidedAs != nullptr) *decidedAs = decided.encoding;
+  if (decided.encoding != DecidedUtf8) {
+    messages_.say(MessageKind::Notice,
+                  "file " + path +
+                      (decided.encoding == DecidedWindows1250 ? " has windows-1250 encoding"
+                                                              : " has latin2 encoding"));
+  }
+  if (decided.byteOrderMarkDropped) {
+    // What stood after the mark begins the first line now, and reading trims
+    // a line at its start too; its end was trimmed already.
+    std::string& utf8 = decided.utf8;
+    std::size_t first = 0;
+    while (first < utf8.size() && trimmedAtBothEnds(utf8[first]) && utf8[first] != '\n') ++first;
+    utf8.erase(0, first);
+    // A file of its mark alone is empty, as an editor shows it.
+    if (utf8 == "\n") utf8.clear();
+  }
+  return std::move(decided.utf8);
 }
 
 std::string Generator::writeIfChanged(const char* path, const std::string& content) const {

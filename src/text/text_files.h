@@ -3,6 +3,7 @@
 // and writing as a run sees them are Generator's operations (generator.h).
 #pragma once
 
+#include <iosfwd>
 #include <string>
 
 #include "program_error.h"
@@ -17,6 +18,10 @@ std::string lineAsRead(std::string line);
 // reading text back: readTextFile applies it to a file's bytes, and a
 // checking run to the bytes it would write.
 std::string normalisedText(std::string bytes);
+
+// The bytes of `stream` from where it stands to its end, or to a read error,
+// which the stream's state then tells.
+std::string bytesOf(std::istream& stream);
 
 // The normalised text of the file at `path` on disk (normalisedText of its
 // bytes). With `mustExist` false a missing path gives the empty text. Raises

@@ -9,6 +9,8 @@
 #include "generator.h"
 #include "platform/platform.h"
 #include "test_helpers.h"
+#include "text/encoding.h"
+#include "text/utf8_input.h"
 
 using TextFiles = TempDirTest;
 
@@ -431,4 +433,78 @@ TEST_F(TextFiles, RemovalInADirectoryThatMayNotChange) {
             errorAndNotesOf([&] { removeRegularFile(page.c_str()); }));
   fs::permissions("www", fs::perms::owner_write, fs::perm_options::add);
   EXPECT_EQ("old\n", readFile(page));
+}
+
+// Under -utf8 an input's text is decided as a whole, once: the notice names
+// a converted file, and a dropped mark leaves the first line trimmed as
+// reading the decided bytes would trim it.
+TEST(DecideInput, DecidesTheWholeTextAndTellsOfAConversion) {
+  struct {
+    const char* text;  // as readTextFile gives it
+    const char* utf8;
+    const char* notice;
+  } cases[] = {
+      {"a\n\xc5\x91r \xe2\x82\xac\n", "a\n\xc5\x91r \xe2\x82\xac\n", ""},
+      {"\xf5r\n\xe1\n", "\xc5\x91r\n\xc3\xa1\n", " has latin2 encoding"},
+      {"\x84id\x94zet\x93 \x80\n", "\xe2\x80\x9eid\xe2\x80\x9dzet\xe2\x80\x9c \xe2\x82\xac\n",
+       " has windows-1250 encoding"},
+      // the short Czech letters of ISO 8859-2 form one UTF-8 character
+      {"\xe8\xb9\xbe\n", "\xe8\xb9\xbe\n", ""},
+      {"\xef\xbb\xbf\t\r x\n\ty\n", " x\n\ty\n", ""},
+      {"\xef\xbb\xbf\t\xe1\n", "\xc3\xa1\n", " has latin2 encoding"},
+      {"\xef\xbb\xbf\n", "", ""},
+      {"\xef\xbb\xbf\n\n", "\n\n", ""},
+      {"", "", ""},
+      {"\xf0\x9f\x93\x9a\n", "\xf0\x9f\x93\x9a\n", ""},
+  };
+  for (const auto& c : cases) {
+    std::ostringstream out, err;
+    const Generator utf8(out, err, nullptr, nullptr, false, true);
+    EXPECT_EQ(c.utf8, utf8.decideInput("f.txt", c.text)) << testing::PrintToString(c.text);
+    const std::string notice =
+        *c.notice ? std::string("varnok: notice: file f.txt") + c.notice + "\r\n" : std::string();
+    EXPECT_EQ(notice, out.str()) << testing::PrintToString(c.text);
+    EXPECT_EQ("", err.str());
+
+    std::ostringstream quietOut;
+    const Generator quiet(quietOut, err, nullptr, nullptr, true, true);
+    EXPECT_EQ(c.utf8, quiet.decideInput("f.txt", c.text));
+    EXPECT_EQ("", quietOut.str()) << "-quiet leaves the notice out";
+
+    std::ostringstream plainOut;
+    const Generator plain(plainOut, err, nullptr, nullptr, false, false);
+    EXPECT_EQ(c.text, plain.decideInput("f.txt", c.text)) << "without -utf8 nothing changes";
+    EXPECT_EQ("", plainOut.str());
+  }
+}
+
+// Deciding the normalised text gives what normalising the decided bytes
+// gives: trimming and line feeds are ASCII. But a mark after CR or tabs that
+// begin the file is one after trimming, and not before; and a mark with one
+// line feed is as empty as a mark alone, which reading back cannot tell
+// apart.
+TEST(DecideInput, DecidingCommutesWithReadingBack) {
+  const std::string pieces[] = {"\xef\xbb\xbf", "\t",       "\r",   "\n",   " ",           "a",
+                                "\xe1",         "\xc3\xa1", "\x80", "\xc3", "\xe2\x82\xac"};
+  std::ostringstream out, err;
+  const Generator utf8(out, err, nullptr, nullptr, true, true);
+  unsigned state = 12345;
+  for (int round = 0; round < 4000; ++round) {
+    std::string bytes;
+    const int length = static_cast<int>(state % 9);
+    for (int k = 0; k < length; ++k) {
+      state = state * 1103515245u + 12345u;
+      bytes += pieces[(state >> 16) % (sizeof pieces / sizeof pieces[0])];
+    }
+    state = state * 1103515245u + 12345u;
+    std::string file = bytes;
+    const std::size_t text = file.find_first_not_of("\t\r");
+    if (text != std::string::npos && startsWithByteOrderMark(file.substr(text))) {
+      file.erase(0, text);
+    }
+    std::string expected = normalisedText(decideText(file).utf8);
+    if (startsWithByteOrderMark(file) && expected == "\n") expected.clear();
+    EXPECT_EQ(expected, utf8.decideInput("f", normalisedText(bytes)))
+        << testing::PrintToString(bytes);
+  }
 }

@@ -1,6 +1,7 @@
 #include "text/utf8_input.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "text/encoding.h"
 
@@ -57,24 +58,107 @@ bool inRange(unsigned char byte, unsigned char low, unsigned char high) {
   return byte >= low && byte <= high;
 }
 
-// Appends the UTF-8 form of `code`, a character of the Basic Multilingual
-// Plane: every 8-bit character is one.
-void appendUtf8(std::string& out, char32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | code >> 6);
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | code >> 12);
-    out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
+// The UTF-8 forms of the characters of the bytes 80 to FF in one encoding,
+// each of two or three bytes: every 8-bit character is one of the Basic
+// Multilingual Plane above 7F.
+struct UpperForms {
+  unsigned char length[128];
+  char bytes[128][4];   // the form, and zero bytes after it
+  std::size_t longest;  // the length of the longest form
+};
+
+UpperForms formsOf(const UpperHalf& upper) {
+  UpperForms forms = {};
+  for (std::size_t k = 0; k < 128; ++k) {
+    const char32_t code = upper[k];
+    char* bytes = forms.bytes[k];
+    if (code < 0x800) {
+      bytes[0] = static_cast<char>(0xC0 | code >> 6);
+      bytes[1] = static_cast<char>(0x80 | (code & 0x3F));
+      forms.length[k] = 2;
+    } else {
+      bytes[0] = static_cast<char>(0xE0 | code >> 12);
+      bytes[1] = static_cast<char>(0x80 | (code >> 6 & 0x3F));
+      bytes[2] = static_cast<char>(0x80 | (code & 0x3F));
+      forms.length[k] = 3;
+    }
+    forms.longest = std::max<std::size_t>(forms.longest, forms.length[k]);
   }
+  return forms;
 }
 
-bool holdsWindows1250Byte(std::string_view text) {
-  return std::any_of(text.begin(), text.end(),
-                     [](char c) { return inRange(static_cast<unsigned char>(c), 0x80, 0x9F); });
+const UpperForms& upperFormsOf(DecidedEncoding encoding) {
+  static const UpperForms iso8859_2 = formsOf(kIso8859_2);
+  static const UpperForms windows1250 = formsOf(kWindows1250);
+  return encoding == DecidedWindows1250 ? windows1250 : iso8859_2;
+}
+
+// The top bit of each byte of a word of eight.
+constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+
+// The end of the run of ASCII bytes (below 80) that starts at `at`: the
+// position of the next byte from 80 on, or the text's end. Most of a page is
+// ASCII, so it is passed over eight bytes at a time.
+std::size_t asciiRunEnd(std::string_view text, std::size_t at) {
+  while (at + 8 <= text.size()) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + at, 8);
+    if ((word & kHighBits) != 0) break;
+    at += 8;
+  }
+  while (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80) ++at;
+  return at;
+}
+
+// How many bytes of `text` are from 80 on, counted eight at a time.
+std::size_t upperHalfBytes(std::string_view text) {
+  std::size_t count = 0, at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + at, 8);
+    word &= kHighBits;
+    // One bit a byte, summed into the top byte of the word.
+    count += static_cast<std::size_t>(((word >> 7) * 0x0101010101010101u) >> 56);
+  }
+  for (; at < text.size(); ++at) count += static_cast<unsigned char>(text[at]) >> 7;
+  return count;
+}
+
+// Converts `text`, read with the characters of `forms`, into UTF-8. With
+// `untilWindows1250`, stops at the first byte from 80 to 9F, which makes the
+// text Windows-1250, and returns false; otherwise returns true. A file may
+// be megabytes long, and most of a page is ASCII: eight ASCII bytes are
+// copied at once, and each other byte's form is written as one four-byte
+// store from the table (its zero bytes past the form are overwritten by what
+// follows, or cut). The text is made as long as its forms may make it, which
+// is exactly their length for ISO 8859-2, whose forms are all two bytes long,
+// and the room of the last store.
+bool convertUpperHalf(std::string_view text, const UpperForms& forms, bool untilWindows1250,
+                      std::string& utf8) {
+  utf8.assign(text.size() + upperHalfBytes(text) * (forms.longest - 1) + 3, '\0');
+  char* out = &utf8[0];
+  for (std::size_t at = 0; at < text.size();) {
+    std::uint64_t word;
+    if (at + 8 <= text.size() && (std::memcpy(&word, text.data() + at, 8), true) &&
+        (word & kHighBits) == 0) {
+      std::memcpy(out, &word, 8);
+      out += 8;
+      at += 8;
+      continue;
+    }
+    for (const std::size_t end = std::min(at + 8, text.size()); at < end; ++at) {
+      const unsigned char byte = static_cast<unsigned char>(text[at]);
+      if (byte < 0x80) {
+        *out++ = static_cast<char>(byte);
+        continue;
+      }
+      if (untilWindows1250 && byte < 0xA0) return false;
+      std::memcpy(out, forms.bytes[byte - 0x80], 4);
+      out += forms.length[byte - 0x80];
+    }
+  }
+  utf8.resize(static_cast<std::size_t>(out - utf8.data()));
+  return true;
 }
 
 }  // namespace
@@ -109,7 +193,7 @@ std::size_t wellFormedUtf8Length(std::string_view text, std::size_t at) {
 
 bool isWellFormedUtf8(std::string_view text) {
   std::size_t at = 0;
-  while (at < text.size()) {
+  while ((at = asciiRunEnd(text, at)) < text.size()) {
     const std::size_t length = wellFormedUtf8Length(text, at);
     if (length == 0) return false;
     at += length;
@@ -125,10 +209,7 @@ char32_t eightBitCharacter(DecidedEncoding encoding, unsigned char byte) {
 
 std::string eightBitToUtf8(std::string_view text, DecidedEncoding encoding) {
   std::string utf8;
-  utf8.reserve(text.size() + text.size() / 4);
-  for (const char c : text) {
-    appendUtf8(utf8, eightBitCharacter(encoding, static_cast<unsigned char>(c)));
-  }
+  convertUpperHalf(text, upperFormsOf(encoding), false, utf8);
   return utf8;
 }
 
@@ -137,7 +218,12 @@ DecidedText decideText(std::string_view fileBytes) {
   const bool marked = fileBytes.substr(0, mark.size()) == mark;
   const std::string_view rest = marked ? fileBytes.substr(mark.size()) : fileBytes;
   if (isWellFormedUtf8(rest)) return {std::string(rest), DecidedUtf8, marked};
-  const DecidedEncoding encoding =
-      holdsWindows1250Byte(rest) ? DecidedWindows1250 : DecidedIso8859_2;
-  return {eightBitToUtf8(rest, encoding), encoding, marked};
+  // Read as ISO 8859-2 until a byte from 80 to 9F shows Windows-1250, which
+  // is read again from the start.
+  DecidedText decided{std::string(), DecidedIso8859_2, marked};
+  if (!convertUpperHalf(rest, upperFormsOf(DecidedIso8859_2), true, decided.utf8)) {
+    decided.encoding = DecidedWindows1250;
+    convertUpperHalf(rest, upperFormsOf(DecidedWindows1250), false, decided.utf8);
+  }
+  return decided;
 }

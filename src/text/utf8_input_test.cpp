@@ -335,4 +335,46 @@ TEST(Utf8InputTest, ConvertedTextIsWellFormed) {
   }
 }
 
+// Texts of every length and mix, in long runs of ASCII and of 8-bit bytes,
+// convert character by character as eightBitCharacter reads each byte; and a
+// byte from 80 to 9F anywhere, also after thousands of ISO 8859-2 letters,
+// makes the whole file Windows-1250.
+TEST(Utf8InputTest, LongTextsConvertByteByByte) {
+  std::uint32_t state = 2024;
+  auto next = [&state](std::uint32_t below) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % below;
+  };
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    const std::uint32_t runs = next(12);
+    for (std::uint32_t run = 0; run < runs; ++run) {
+      const bool upper = next(2) == 1;
+      const std::uint32_t length = next(4) == 0 ? next(3000) : next(20);
+      for (std::uint32_t k = 0; k < length; ++k) {
+        text += static_cast<char>(upper ? 0xA0 + next(0x60) : 0x20 + next(0x5F));
+      }
+    }
+    const bool windows1250 = next(3) == 0;
+    if (windows1250) text.insert(next(static_cast<std::uint32_t>(text.size()) + 1), 1, '\x96');
+    for (DecidedEncoding encoding : {DecidedIso8859_2, DecidedWindows1250}) {
+      std::string expected;
+      for (const char c : text) {
+        expected += utf8Of(eightBitCharacter(encoding, static_cast<unsigned char>(c)));
+      }
+      ASSERT_EQ(expected, eightBitToUtf8(text, encoding)) << round;
+    }
+    if (isWellFormedUtf8(text)) continue;
+    const DecidedText decided = decideText(text);
+    EXPECT_EQ(windows1250 ? DecidedWindows1250 : DecidedIso8859_2, decided.encoding) << round;
+    EXPECT_EQ(eightBitToUtf8(text, decided.encoding), decided.utf8) << round;
+  }
+  // Three bytes for each byte: the text grows past any room kept ahead.
+  const std::string euros(5000, '\x80');
+  std::string expected;
+  for (int k = 0; k < 5000; ++k) expected += "\xe2\x82\xac";
+  EXPECT_EQ(expected, eightBitToUtf8(euros, DecidedWindows1250));
+  EXPECT_EQ(expected, decideText(euros).utf8);
+}
+
 }  // namespace

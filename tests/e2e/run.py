@@ -56,6 +56,13 @@ def as_bytes(text):
     return text.encode("latin-1")
 
 
+def local(path):
+    """A path of a case (in files, dirs, expect, untouched, and an argument)
+    is a byte string too: the bytes of the name on disk, as the program
+    sees them on POSIX (a UTF-8 name is its UTF-8 bytes)."""
+    return os.fsdecode(as_bytes(path))
+
+
 class Platform:
     """How the bytes that the program shows differ by platform."""
 
@@ -143,9 +150,9 @@ class Case:
                 os.path.join(REPO, self.data["tree"]), root, ignore=outputs_of_earlier_runs, dirs_exist_ok=True
             )
         for directory in self.data.get("dirs", []):
-            os.makedirs(os.path.join(root, directory), exist_ok=True)
+            os.makedirs(os.path.join(root, local(directory)), exist_ok=True)
         for path, content in self.data.get("files", {}).items():
-            full = os.path.join(root, path)
+            full = os.path.join(root, local(path))
             os.makedirs(os.path.dirname(full), exist_ok=True)
             with open(full, "wb") as f:
                 f.write(platform.given(content))
@@ -196,7 +203,7 @@ class Case:
     def launch(self, command, root, platform, merged=False, args=None):
         if args is None:
             args = self.data.get("args", [])
-        args = [platform.argument(arg) for arg in args]
+        args = [local(platform.argument(arg)) for arg in args]
         limit = self.data.get("fsize_limit")
 
         def limit_file_size():
@@ -259,7 +266,7 @@ class Case:
             if not os.path.islink(full) or os.readlink(full) != target:
                 self.failures.append("%s is no longer a link to %s" % (path, target))
         for path, content in self.data.get("expect", {}).items():
-            full = os.path.join(root, path)
+            full = os.path.join(root, local(path))
             if content is None:
                 if os.path.lexists(full):
                     self.failures.append("%s should not exist" % path)
@@ -277,16 +284,16 @@ class Case:
         again = self.data["rerun"]
         untouched = []
         for path in again.get("untouched", []):
-            if os.path.isfile(os.path.join(root, path)):
+            if os.path.isfile(os.path.join(root, local(path))):
                 untouched.append(path)
             else:
                 self.failures.append("second run: %s is missing before it" % path)
         for path in untouched:
-            os.utime(os.path.join(root, path), (OLD_TIME, OLD_TIME))
+            os.utime(os.path.join(root, local(path)), (OLD_TIME, OLD_TIME))
         result = self.launch(command, root, platform, merged="console" in again, args=again.get("args"))
         self.check_run("second run: ", result, again, platform)
         for path in untouched:
-            if int(os.stat(os.path.join(root, path)).st_mtime) != OLD_TIME:
+            if int(os.stat(os.path.join(root, local(path))).st_mtime) != OLD_TIME:
                 self.failures.append("second run: %s was written again" % path)
         self.check_files(root, platform)
 
