@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -83,6 +84,34 @@ std::vector<UnusedName> unusedSetNames(const EntrySources& sources,
   std::sort(unused.begin(), unused.end(),
             [](const UnusedName& a, const UnusedName& b) { return a.line < b.line; });
   return unused;
+}
+
+std::vector<UnfilledLanguageEntry> unfilledLanguageEntries(const LanguageTables& tables,
+                                                           const TemplateIndexes& indexes) {
+  std::set<std::pair<std::string, std::string>> unfilled;  // code, name
+  static const std::string suffix = kLanguageEntrySuffix;
+  for (const auto& [code, table] : tables) {
+    const auto index = indexes.find(code);
+    if (index == indexes.end() || !index->second) continue;
+    for (const auto& [name, value] : table) {
+      // Every table holds every language entry, with the kind of its own
+      // template: kind KindAbsent where this template holds a form of it
+      // tells that its own template holds none.
+      if (value.origin != OriginConfigured || value.kind != KindAbsent) continue;
+      if (name.size() != 3 + suffix.size() || name.compare(3, suffix.size(), suffix) != 0) continue;
+      if (index->second->kindOf(name) == KindAbsent) continue;
+      std::string own = name.substr(0, 3);
+      toLowerCase(own);
+      unfilled.emplace(own, name);
+    }
+  }
+  std::vector<UnfilledLanguageEntry> entries;
+  for (const auto& [code, name] : unfilled) entries.push_back({code, name});
+  return entries;
+}
+
+bool fillsMarkerOfPage(const TemplateIndex& index, const std::string& name, PlaceholderKind kind) {
+  return (kind == KindMarker || kind == KindBlockWithMarker) && index.kindOf(name) == kind;
 }
 
 namespace {
