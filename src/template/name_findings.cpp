@@ -41,14 +41,21 @@ std::size_t firstDollarForm(const TemplateIndex& index, const std::string& name)
   return first;
 }
 
-// The language entry of `code`, as the reader names it: the code as written
-// and kLanguageEntrySuffix.
-bool isLanguageEntryOf(const std::string& name, const std::set<std::string>& foldedCodes) {
+// The language whose entry `name` is named like, its code folded to lower
+// case, or the empty text: the reader names a language's entry by its code
+// as written and kLanguageEntrySuffix.
+std::string foldedLanguageOf(const std::string& name) {
   static const std::string suffix = kLanguageEntrySuffix;
-  if (name.size() != 3 + suffix.size() || name.compare(3, suffix.size(), suffix) != 0) return false;
+  if (name.size() != 3 + suffix.size() || name.compare(3, suffix.size(), suffix) != 0) return {};
   std::string code = name.substr(0, 3);
   toLowerCase(code);
-  return foldedCodes.count(code) != 0;
+  return code;
+}
+
+// The language entry of one of `foldedCodes`.
+bool isLanguageEntryOf(const std::string& name, const std::set<std::string>& foldedCodes) {
+  const std::string code = foldedLanguageOf(name);
+  return !code.empty() && foldedCodes.count(code) != 0;
 }
 
 }  // namespace
@@ -89,7 +96,6 @@ std::vector<UnusedName> unusedSetNames(const EntrySources& sources,
 std::vector<UnfilledLanguageEntry> unfilledLanguageEntries(const LanguageTables& tables,
                                                            const TemplateIndexes& indexes) {
   std::set<std::pair<std::string, std::string>> unfilled;  // code, name
-  static const std::string suffix = kLanguageEntrySuffix;
   for (const auto& [code, table] : tables) {
     const auto index = indexes.find(code);
     if (index == indexes.end() || !index->second) continue;
@@ -98,11 +104,9 @@ std::vector<UnfilledLanguageEntry> unfilledLanguageEntries(const LanguageTables&
       // template: kind KindAbsent where this template holds a form of it
       // tells that its own template holds none.
       if (value.origin != OriginConfigured || value.kind != KindAbsent) continue;
-      if (name.size() != 3 + suffix.size() || name.compare(3, suffix.size(), suffix) != 0) continue;
-      if (index->second->kindOf(name) == KindAbsent) continue;
-      std::string own = name.substr(0, 3);
-      toLowerCase(own);
-      unfilled.emplace(own, name);
+      std::string own = foldedLanguageOf(name);
+      if (own.empty() || index->second->kindOf(name) == KindAbsent) continue;
+      unfilled.emplace(std::move(own), name);
     }
   }
   std::vector<UnfilledLanguageEntry> entries;
