@@ -52,13 +52,26 @@ class VariantNotes {
   // the notes may take them over, moving them out of `indexes`, for the
   // findings at the variant's end; what is left there is dropped. An index
   // reads the template it indexes, which lives until variantEnded returns.
-  virtual void templatesIndexed(TemplateIndexes& indexes) { (void)indexes; }
+  // `tables` holds every entry of the variant, the text files not yet read.
+  virtual void templatesIndexed(const LanguageTables& tables, TemplateIndexes& indexes) {
+    (void)tables, (void)indexes;
+  }
 
   // A text file was read for a placeholder; `content` as it was read, before
   // any conversion, which `takenAsUtf8` tells: the file is converted from
   // UTF-8.
   virtual void textFileRead(const std::string& path, const std::string& content, bool takenAsUtf8) {
     (void)path, (void)content, (void)takenAsUtf8;
+  }
+
+  // The text file of the entry `name`, of `kind`, in the table of language
+  // `code` was missing or empty, so the entry is empty, and the loader is
+  // about to warn of it. Returns true where a finding of the notes tells why
+  // the file was looked for: the loader then leaves its warning out.
+  virtual bool textFileMissing(const std::string& code, const std::string& name,
+                               PlaceholderKind kind) {
+    (void)code, (void)name, (void)kind;
+    return false;
   }
 
   // A page was written, or judged: its new content.

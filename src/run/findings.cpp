@@ -65,6 +65,7 @@ void FindingsReport::variantBegins() {
   configurationEncodings_ = LineEncodings();
   switchedOff_.clear();
   indexes_.clear();
+  unfilledEntries_.clear();
   textFilePaths_.clear();
   textFiles_.clear();
   unstablePages_.clear();
@@ -98,8 +99,10 @@ void FindingsReport::switchedOff(const std::string& code, const std::string& nam
   switchedOff_[code].insert(name);
 }
 
-void FindingsReport::templatesIndexed(TemplateIndexes& indexes) {
+void FindingsReport::templatesIndexed(const LanguageTables& tables, TemplateIndexes& indexes) {
   indexes_ = std::move(indexes);
+  // Known before the text files are read, whose warnings they decide.
+  unfilledEntries_ = unfilledLanguageEntries(tables, indexes_);
 }
 
 void FindingsReport::textFileRead(const std::string& path, const std::string& content,
@@ -109,6 +112,20 @@ void FindingsReport::textFileRead(const std::string& path, const std::string& co
   if (textFilePaths_.insert(path).second) {
     textFiles_.push_back({path, textFileEncodings(content, takenAsUtf8)});
   }
+}
+
+bool FindingsReport::textFileMissing(const std::string& code, const std::string& name,
+                                     PlaceholderKind kind) {
+  // The files of an unfilled language entry are looked for only because its
+  // own template gives it no form; its finding says so.
+  if (kind == KindAbsent) {
+    for (const UnfilledLanguageEntry& entry : unfilledEntries_) {
+      if (entry.name == name) return true;
+    }
+  }
+  const TemplateIndex* index = indexOf(code);
+  if (index != nullptr && fillsMarkerOfPage(*index, name, kind)) ++counted_;
+  return false;
 }
 
 void FindingsReport::pageJudged(const char* path, const std::string& content) {
@@ -142,6 +159,7 @@ void FindingsReport::variantEnded(const char* configPath, const char* templatePa
   reportPrefixShadows(variant);
   reportUnmatchedOptionValues(variant);
   reportEncodings(variant);
+  reportUnfilledLanguageEntries(variant);
   reportUnstablePages();
   reportCharsets(variant);
   reportStalePages(variant, stale);
@@ -297,6 +315,15 @@ void FindingsReport::reportEncodings(const Variant& variant) {
   }
   for (const TextFileRead& file : textFiles_) {
     if (int32_t line = file.encodings.windows1250Line) warn(file.path, line, kWindows1250Sentence);
+  }
+}
+
+void FindingsReport::reportUnfilledLanguageEntries(const Variant& variant) {
+  for (const UnfilledLanguageEntry& entry : unfilledEntries_) {
+    warn(variant.templatePathOf(entry.code), 0,
+         "holds no form of " + entry.name + ", so " + entry.name +
+             " is not filled in the other pages and its text is looked for in files; write its "
+             "block here too, with this language as plain text between the markers");
   }
 }
 

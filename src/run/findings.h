@@ -20,6 +20,7 @@
 #include "run/page_findings.h"
 #include "stylesheet/stylesheet_findings.h"
 #include "tables.h"
+#include "template/name_findings.h"
 #include "text/encoding_findings.h"
 #include "variant_notes.h"
 
@@ -28,16 +29,21 @@
 // its configuration does not set, names set but used nowhere, unpaired block
 // markers, set names whose dollar form also takes the start of a longer one,
 // IndexKihagy values that no kept block offers, byte order marks, UTF-8 that
-// stays unconverted, Windows-1250 punctuation, pages that never read back
-// unchanged, and the pages of languages the variant no longer has; and of
-// each stylesheet, the blocks that would be appended, blocks with a "/*" that
-// has no "*/" before their closing "}", blocks taken as present from a
-// comment or a longer selector, and a block of the stylesheet that is never
-// closed. A byte order mark before the configuration's
-// first line is reported also when a line error ends the run. It reads no
-// input again: what it looks at is what the steps read and made, kept for
-// the variant only as far as a finding needs it; of the disk it asks only
-// whether a missing template is there and what the output directory holds.
+// stays unconverted, Windows-1250 punctuation, language entries that their
+// own template holds no form of while another page does, pages that never
+// read back unchanged, and the pages of languages the variant no longer has;
+// and of each stylesheet, the blocks that would be appended, blocks with a
+// "/*" that has no "*/" before their closing "}", blocks taken as present
+// from a comment or a longer selector, and a block of the stylesheet that is
+// never closed. A byte order mark before the configuration's first line is
+// reported also when a line error ends the run. A text file missing where its
+// text fills a marker of the page counts with the findings, its warning the
+// loader's; the loader's warnings of the files of an unfilled language entry
+// are left out, since the entry's finding tells why they were looked for. It
+// reads no input again: what it looks at is what the steps read and made,
+// kept for the variant only as far as a finding needs it; of the disk it asks
+// only whether a missing template is there and what the output directory
+// holds.
 class FindingsReport : public VariantNotes {
  public:
   // `utf8`: the run writes UTF-8 (-utf8), so its inputs' encodings are no
@@ -53,8 +59,10 @@ class FindingsReport : public VariantNotes {
   void configurationLine(int32_t number, const std::string& line) override;
   void configurationFailed(const char* configPath) override;
   void switchedOff(const std::string& code, const std::string& name) override;
-  void templatesIndexed(TemplateIndexes& indexes) override;
+  void templatesIndexed(const LanguageTables& tables, TemplateIndexes& indexes) override;
   void textFileRead(const std::string& path, const std::string& content, bool takenAsUtf8) override;
+  bool textFileMissing(const std::string& code, const std::string& name,
+                       PlaceholderKind kind) override;
   void pageJudged(const char* path, const std::string& content) override;
   void pageDeclaresNoCharset(const std::string& code) override;
   void pageHoldsEightBitText(const std::string& code) override;
@@ -68,7 +76,8 @@ class FindingsReport : public VariantNotes {
                            const std::string& stylesheet) override;
 
   // How many of the findings printed so far in the run count: all but the
-  // required blocks that would be appended, which is the run's own work.
+  // required blocks that would be appended, which is the run's own work; and
+  // the texts lost from a page, whose warnings the loader printed.
   int32_t counted() const { return counted_; }
 
  private:
@@ -103,6 +112,7 @@ class FindingsReport : public VariantNotes {
   void reportPrefixShadows(const Variant& variant);
   void reportUnmatchedOptionValues(const Variant& variant);
   void reportEncodings(const Variant& variant);
+  void reportUnfilledLanguageEntries(const Variant& variant);
   void reportUnstablePages();
   void reportCharsets(const Variant& variant);
   void reportStalePages(const Variant& variant, const std::vector<StalePage>& stale);
@@ -117,6 +127,8 @@ class FindingsReport : public VariantNotes {
   LineEncodings configurationEncodings_;        // of its configuration's lines
   std::map<std::string, NameSet> switchedOff_;  // code -> names of its "-" lines
   TemplateIndexes indexes_;                     // of its templates, by code
+  // Its language entries that their own template leaves unfilled.
+  std::vector<UnfilledLanguageEntry> unfilledEntries_;
   std::set<std::string> textFilePaths_;         // of the text files read
   std::vector<TextFileRead> textFiles_;         // in the order first read
   std::vector<UnstablePage> unstablePages_;     // in the order they were judged

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "generator.h"
+#include "platform/platform.h"
 #include "template/classification.h"
 #include "test_helpers.h"
 
@@ -131,7 +132,7 @@ TEST_F(FindingsReportTest, IndexKihagyIsNeitherUnsetNorUnused) {
   const TemplateTexts templates{{"", "<p>x</p>\n"}};
   TemplateIndexes indexes = indexesOf(templates);
   report.variantBegins();
-  report.templatesIndexed(indexes);
+  report.templatesIndexed(tables, indexes);
   report.variantEnded("p.cfg", "p.htp", tables, templates, sources);
   EXPECT_EQ("varnok: warning: p.cfg(5): +cim is set but p.htp does not use it\r\n", lines.str());
 
@@ -143,10 +144,103 @@ TEST_F(FindingsReportTest, IndexKihagyIsNeitherUnsetNorUnused) {
   const TemplateTexts used{{"", "$IndexKihagy $nev\n"}};
   TemplateIndexes usedIndexes = indexesOf(used);
   report.variantBegins();
-  report.templatesIndexed(usedIndexes);
+  report.templatesIndexed(discovered, usedIndexes);
   report.variantEnded("p.cfg", "p.htp", discovered, used, EntrySources());
   EXPECT_EQ(
       "varnok: warning: p.htp(1): $nev is used but not set in p.cfg, so it is left out of the "
       "page\r\n",
       lines.str());
+}
+
+TEST_F(FindingsReportTest, CountsATextLostFromAMarkerOfThePage) {
+  // The loader asks before it warns of a missing text file; the report
+  // counts those whose text fills a marker that stands in the table's page.
+  const TemplateTexts templates{
+      {"", "<!-- $a -->\n<!-- $b_begin --><!-- $b --><!-- $b_end -->\n<!-- $eng_nyelv -->\n"},
+      {"eng", "<!-- $eng_nyelv_begin --><!-- $eng_nyelv --><!-- $eng_nyelv_end -->\n"}};
+  LanguageTables tables;
+  for (const auto& entry : templates) {
+    insertIfAbsent(tables[entry.first], "", {"p.html", KindFileName, OriginFileName});
+  }
+  TemplateIndexes indexes = indexesOf(templates);
+  report.variantBegins();
+  report.templatesIndexed(tables, indexes);
+  struct Case {
+    const char* code;
+    const char* name;
+    PlaceholderKind kind;
+    bool counts;
+  };
+  const Case cases[] = {
+      {"", "a", KindMarker, true},
+      {"", "b", KindBlockWithMarker, true},
+      {"eng", "eng_nyelv", KindBlockWithMarker, true},
+      // eng's template gives eng_nyelv its kind; the base page holds its
+      // marker without the block, which the text does not fill.
+      {"", "eng_nyelv", KindBlockWithMarker, false},
+      {"", "n", KindAbsent, false},
+      {"eng", "a", KindMarker, false},
+  };
+  for (const Case& c : cases) {
+    const int32_t before = report.counted();
+    EXPECT_FALSE(report.textFileMissing(c.code, c.name, c.kind)) << c.name;
+    EXPECT_EQ(before + (c.counts ? 1 : 0), report.counted()) << c.code << ":" << c.name;
+  }
+  EXPECT_EQ("", lines.str()) << "the warnings are the loader's";
+}
+
+TEST_F(FindingsReportTest, ALanguageEntryItsOwnTemplateLeavesUnfilled) {
+  // A menu that writes eng's own name as plain text in eng's template: eng's
+  // entry has no form there, so the base page keeps its block, and its text
+  // files are looked for. The report says so once, naming eng's template,
+  // after its other findings and before the stale pages, and tells the
+  // loader to leave out the warnings of those files.
+  makeDir("www/ger");
+  writeFile("www/ger/p.html", "<p>alt</p>\n");
+  const TemplateTexts templates{
+      {"",
+       "<li><!-- $eng_nyelv_begin --><a href=\"eng/p.html\">angol</a><!-- "
+       "$eng_nyelv_end --></li>\n"},
+      {"eng", "\xEF\xBB\xBF<li>English</li>\n"}};
+  LanguageTables tables;
+  for (const auto& entry : templates) {
+    insertIfAbsent(tables[entry.first], "", {"p.html", KindFileName, OriginFileName});
+    insertIfAbsent(tables[entry.first], "eng_nyelv", {"", KindAbsent, OriginConfigured});
+  }
+  TemplateIndexes indexes = indexesOf(templates);
+  report.variantBegins();
+  report.outputDirectory("www");
+  report.templatesIndexed(tables, indexes);
+  EXPECT_TRUE(report.textFileMissing("", "eng_nyelv", KindAbsent));
+  EXPECT_TRUE(report.textFileMissing("eng", "eng_nyelv", KindAbsent));
+  EXPECT_FALSE(report.textFileMissing("", "other", KindAbsent));
+  // An entry of that name that a "+" line set takes the kind of its own
+  // page's template: no finding tells of its file.
+  EXPECT_FALSE(report.textFileMissing("", "eng_nyelv", KindMarker));
+  EXPECT_EQ(0, report.counted()) << "a warning left out counts for nothing";
+  report.variantEnded("p.cfg", "p.htp", tables, templates, EntrySources());
+  const std::string stale =
+      std::string("www") + platform::pathSeparator() + "ger" + platform::pathSeparator() + "p.html";
+  EXPECT_EQ(
+      "varnok: warning: p.eng.htp: begins with a UTF-8 byte order mark, which makes browsers read "
+      "the page as UTF-8\r\n"
+      "varnok: warning: p.eng.htp: holds no form of eng_nyelv, so eng_nyelv is not filled in the "
+      "other pages and its text is looked for in files; write its block here too, with this "
+      "language as plain text between the markers\r\n"
+      "varnok: warning: " +
+          stale + ": no longer made by p.cfg; the old page stays online\r\n",
+      lines.str());
+  EXPECT_EQ(3, report.counted());
+
+  // What a variant heard is not the next one's.
+  lines.str("");
+  LanguageTables plain;
+  insertIfAbsent(plain[""], "", {"q.html", KindFileName, OriginFileName});
+  const TemplateTexts one{{"", "<p>q</p>\n"}};
+  TemplateIndexes oneIndexes = indexesOf(one);
+  report.variantBegins();
+  report.templatesIndexed(plain, oneIndexes);
+  EXPECT_FALSE(report.textFileMissing("", "eng_nyelv", KindAbsent));
+  report.variantEnded("q.cfg", "q.htp", plain, one, EntrySources());
+  EXPECT_EQ("", lines.str());
 }

@@ -31,7 +31,7 @@ void Generator::generateVariant(const char* configPath, const char* templatePath
   EntrySources sources;
   readConfiguration(tables, templates, configPath, templatePath, ignoreMissing, &indexes, &sources);
   addDiscoveredPlaceholders(tables, templates, &indexes);
-  notes_.templatesIndexed(indexes);
+  notes_.templatesIndexed(tables, indexes);
   indexes.clear();
 
   PathBuffer templateDir;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -40,14 +41,21 @@ std::size_t firstDollarForm(const TemplateIndex& index, const std::string& name)
   return first;
 }
 
-// The language entry of `code`, as the reader names it: the code as written
-// and kLanguageEntrySuffix.
-bool isLanguageEntryOf(const std::string& name, const std::set<std::string>& foldedCodes) {
+// The language whose entry `name` is named like, its code folded to lower
+// case, or the empty text: the reader names a language's entry by its code
+// as written and kLanguageEntrySuffix.
+std::string foldedLanguageOf(const std::string& name) {
   static const std::string suffix = kLanguageEntrySuffix;
-  if (name.size() != 3 + suffix.size() || name.compare(3, suffix.size(), suffix) != 0) return false;
+  if (name.size() != 3 + suffix.size() || name.compare(3, suffix.size(), suffix) != 0) return {};
   std::string code = name.substr(0, 3);
   toLowerCase(code);
-  return foldedCodes.count(code) != 0;
+  return code;
+}
+
+// The language entry of one of `foldedCodes`.
+bool isLanguageEntryOf(const std::string& name, const std::set<std::string>& foldedCodes) {
+  const std::string code = foldedLanguageOf(name);
+  return !code.empty() && foldedCodes.count(code) != 0;
 }
 
 }  // namespace
@@ -83,6 +91,31 @@ std::vector<UnusedName> unusedSetNames(const EntrySources& sources,
   std::sort(unused.begin(), unused.end(),
             [](const UnusedName& a, const UnusedName& b) { return a.line < b.line; });
   return unused;
+}
+
+std::vector<UnfilledLanguageEntry> unfilledLanguageEntries(const LanguageTables& tables,
+                                                           const TemplateIndexes& indexes) {
+  std::set<std::pair<std::string, std::string>> unfilled;  // code, name
+  for (const auto& [code, table] : tables) {
+    const auto index = indexes.find(code);
+    if (index == indexes.end() || !index->second) continue;
+    for (const auto& [name, value] : table) {
+      // Every table holds every language entry, with the kind of its own
+      // template: kind KindAbsent where this template holds a form of it
+      // tells that its own template holds none.
+      if (value.origin != OriginConfigured || value.kind != KindAbsent) continue;
+      std::string own = foldedLanguageOf(name);
+      if (own.empty() || index->second->kindOf(name) == KindAbsent) continue;
+      unfilled.emplace(std::move(own), name);
+    }
+  }
+  std::vector<UnfilledLanguageEntry> entries;
+  for (const auto& [code, name] : unfilled) entries.push_back({code, name});
+  return entries;
+}
+
+bool fillsMarkerOfPage(const TemplateIndex& index, const std::string& name, PlaceholderKind kind) {
+  return (kind == KindMarker || kind == KindBlockWithMarker) && index.kindOf(name) == kind;
 }
 
 namespace {

@@ -1,6 +1,8 @@
 // The findings of a template's names and their forms: names it uses that
-// nothing sets, names set that it never uses, and set names whose dollar form
-// expansion also replaces at the start of a longer one. They ask the index
+// nothing sets, names set that it never uses, set names whose dollar form
+// expansion also replaces at the start of a longer one, the language entries
+// that their own template leaves unfilled everywhere, and the text files whose
+// loss takes text off a page. They ask the index
 // of the template (template/classification.h) that the reader made, rather
 // than read the template again.
 #pragma once
@@ -59,3 +61,26 @@ struct PrefixShadow {
 // which leaves the page.
 std::vector<PrefixShadow> findPrefixShadows(const TemplateIndex& index,
                                             const PlaceholderTable& table);
+
+// A language entry that its own language's template holds no form of, while
+// the template of another language with a page does: the entry takes its kind
+// from its own template, KindAbsent, and so is expanded in no page, where its
+// block stays with its markers, and its text is looked for in files.
+struct UnfilledLanguageEntry {
+  std::string code;  // its language, folded to lower case as the tables' keys are
+  std::string name;
+};
+
+// The unfilled language entries of the tables of a variant, by the index of
+// the template of each language in `indexes`: each once, by code, then name.
+// (An entry of a "+" line takes its kind from its table's own template, so
+// it is never one.)
+std::vector<UnfilledLanguageEntry> unfilledLanguageEntries(const LanguageTables& tables,
+                                                           const TemplateIndexes& indexes);
+
+// Whether the text of the entry `name` of `kind` fills a marker that stands in
+// the page of the template of `index`: the entry is a marker, with or without
+// a block, and that template classifies the name as the same kind. (A
+// language entry's kind comes from its own language's template.) Where the
+// text file of such an entry is missing or empty, the page loses its text.
+bool fillsMarkerOfPage(const TemplateIndex& index, const std::string& name, PlaceholderKind kind);

@@ -6,9 +6,12 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "generator.h"
 #include "template/classification.h"
+#include "text/string_utils.h"
 
 namespace {
 
@@ -162,4 +165,103 @@ TEST(NameFindings, UnusedSetNamesInFileOrder) {
     found += unused.code + ":" + unused.name + "@" + std::to_string(unused.line) + ";";
   }
   EXPECT_EQ("eng:y@3;eng:a@6;:z@7;", found);
+}
+
+namespace {
+
+// The unfilled language entries of a variant of `templates` whose languages
+// `pages` have tables (by default every language of `templates`), the tables
+// holding the entries `given` and then the language entries `entries` as the
+// reader merges them: each with the kind its own language's template gives
+// it, where the table lacks the name.
+std::string unfilledOf(const TemplateTexts& templates, const std::vector<std::string>& entries,
+                       const std::vector<std::string>& pages = {}, LanguageTables given = {}) {
+  TemplateIndexes indexes;
+  for (const auto& [code, text] : templates) indexes[code] = std::make_unique<TemplateIndex>(text);
+  LanguageTables& tables = given;
+  if (pages.empty()) {
+    for (const auto& entry : templates) tables[entry.first];
+  }
+  for (const std::string& code : pages) tables[code];
+  for (auto& entry : tables) {
+    for (const std::string& name : entries) {
+      std::string own = name.substr(0, 3);
+      toLowerCase(own);
+      insertIfAbsent(entry.second, name, value(indexes.at(own)->kindOf(name)));
+    }
+  }
+  std::string found;
+  for (const UnfilledLanguageEntry& entry : unfilledLanguageEntries(tables, indexes)) {
+    found += entry.code + ":" + entry.name + ";";
+  }
+  return found;
+}
+
+const char kEngBlock[] = "<!-- $eng_nyelv_begin -->angol<!-- $eng_nyelv_end -->\n";
+const char kGerBlock[] = "<!-- $ger_nyelv_begin -->nemet<!-- $ger_nyelv_end -->\n";
+
+}  // namespace
+
+TEST(NameFindings, UnfilledLanguageEntries) {
+  // A menu whose pages write their own language as plain text: each entry
+  // is absent from its own template, and so from every page.
+  EXPECT_EQ("eng:eng_nyelv;ger:ger_nyelv;",
+            unfilledOf({{"", std::string(kEngBlock) + kGerBlock},
+                        {"eng", std::string("English\n") + kGerBlock},
+                        {"ger", std::string(kEngBlock) + "Deutsch\n"}},
+                       {"ger_nyelv", "eng_nyelv"}));
+  // Written as a block in its own template too, the entry is filled.
+  EXPECT_EQ("", unfilledOf({{"", kEngBlock}, {"eng", kEngBlock}}, {"eng_nyelv"}));
+  // A form in no other template, or only in the template of a language
+  // without a page: no page keeps its markers.
+  EXPECT_EQ("", unfilledOf({{"", "<p>x</p>\n"}, {"eng", "English\n"}}, {"eng_nyelv"}));
+  EXPECT_EQ("", unfilledOf({{"", "<p>x</p>\n"}, {"eng", "English\n"}, {"ger", kEngBlock}},
+                           {"eng_nyelv"}, {"", "eng"}));
+  // The language itself needs no page of its own.
+  EXPECT_EQ("eng:eng_nyelv;",
+            unfilledOf({{"", kEngBlock}, {"eng", "English\n"}}, {"eng_nyelv"}, {""}));
+  // Any form counts, the dollar form too; the code as the Language line
+  // wrote it names the entry, its folded form the language.
+  EXPECT_EQ("eng:ENG_nyelv;",
+            unfilledOf({{"", "$ENG_nyelv\n"}, {"eng", "English\n"}}, {"ENG_nyelv"}));
+}
+
+TEST(NameFindings, AnEntryOfAPlusLineIsNoUnfilledLanguageEntry) {
+  // The base section's "+eng_nyelv" takes its kind from the base template,
+  // which holds the block: the base page is filled, and eng's page holds no
+  // form of the language entry.
+  LanguageTables plusLine;
+  insertIfAbsent(plusLine[""], "eng_nyelv", value(KindBlock));
+  EXPECT_EQ("", unfilledOf({{"", kEngBlock}, {"eng", "English\n"}}, {"eng_nyelv"}, {"eng"},
+                           std::move(plusLine)));
+  // A name that only looks like a language entry is never one, whatever its
+  // kind.
+  LanguageTables other;
+  insertIfAbsent(other[""], "eng_nyelvek", value(KindAbsent));
+  insertIfAbsent(other[""], "en_nyelv", value(KindAbsent));
+  EXPECT_EQ(
+      "", unfilledOf({{"", "$eng_nyelvek $en_nyelv\n"}, {"eng", "x\n"}}, {}, {}, std::move(other)));
+}
+TEST(NameFindings, AMissingTextFillsAMarkerOfThePageWhereBothKindsAgree) {
+  // An index reads the text it indexes, which must outlive it.
+  const std::string texts[] = {"<!-- $a -->\n", "<!-- $a_begin --><!-- $a --><!-- $a_end -->\n",
+                               "<!-- $a_begin -->x<!-- $a_end -->\n", "$a\n", "<p></p>\n"};
+  const TemplateIndex marker(texts[0]);
+  const TemplateIndex blockWithMarker(texts[1]);
+  const TemplateIndex block(texts[2]);
+  const TemplateIndex dollar(texts[3]);
+  const TemplateIndex absent(texts[4]);
+  EXPECT_TRUE(fillsMarkerOfPage(marker, "a", KindMarker));
+  EXPECT_TRUE(fillsMarkerOfPage(blockWithMarker, "a", KindBlockWithMarker));
+  // The kind of a language entry comes from its own template: where this
+  // page's template gives another, its text fills no marker here.
+  EXPECT_FALSE(fillsMarkerOfPage(blockWithMarker, "a", KindMarker));
+  EXPECT_FALSE(fillsMarkerOfPage(marker, "a", KindBlockWithMarker));
+  EXPECT_FALSE(fillsMarkerOfPage(absent, "a", KindMarker));
+  EXPECT_FALSE(fillsMarkerOfPage(dollar, "a", KindMarker));
+  // Kinds without a marker lose nothing: a block keeps its content, and an
+  // entry of no form, or of the dollar form, reads no text into the page.
+  EXPECT_FALSE(fillsMarkerOfPage(block, "a", KindBlock));
+  EXPECT_FALSE(fillsMarkerOfPage(absent, "a", KindAbsent));
+  EXPECT_FALSE(fillsMarkerOfPage(dollar, "a", KindDollar));
 }

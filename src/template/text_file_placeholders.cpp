@@ -88,8 +88,11 @@ void Generator::loadTextFilePlaceholders(LanguageTables& tables, const char* tem
         // A block without content still keeps what the template holds
         // between its markers, so its file is not missed. The missing file
         // of a name no template uses changes no page and would repeat on
-        // every run: a minor warning, which -quiet leaves out.
-        if (value.kind != KindBlock) {
+        // every run: a minor warning, which -quiet leaves out. The notes
+        // hear of it first: they count a text lost from a page, and where a
+        // finding of theirs tells why the file was looked for at all, the
+        // warning is left to it.
+        if (value.kind != KindBlock && !notes_.textFileMissing(code, name, value.kind)) {
           messages_.say(
               usedByATemplate(tables, name) ? MessageKind::Warning : MessageKind::MinorWarning,
               "file " + path.str() + " not found", emptyFileNotes(path.c_str()));

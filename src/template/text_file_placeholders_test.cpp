@@ -2,6 +2,7 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "generator.h"
 #include "platform/platform.h"
@@ -253,4 +254,57 @@ TEST_F(TextFilePlaceholders, UnderUtf8EachFileIsDecidedAndKeptAsUtf8) {
                 inTpl("ful.d.def.txt") + " has windows-1250 encoding\r\n",
             out.str());
   EXPECT_EQ("varnok: warning: file " + inTpl("ful.e.def.txt") + " not found\r\n", err.str());
+}
+
+namespace {
+
+// Notes that record what the loader asks of each missing text, and explain
+// the files of the names `explained`.
+class MissingTextNotes : public VariantNotes {
+ public:
+  explicit MissingTextNotes(NameSet explained) : explained_(std::move(explained)) {}
+  bool textFileMissing(const std::string& code, const std::string& name,
+                       PlaceholderKind kind) override {
+    asked += code + ":" + name + ":" + std::to_string(kind) + ";";
+    return explained_.count(name) != 0;
+  }
+  std::string asked;
+
+ private:
+  const NameSet explained_;
+};
+
+}  // namespace
+
+TEST_F(TextFilePlaceholders, TheNotesHearOfEachMissingTextAndMayExplainIt) {
+  writeFile("tpl/ful.ures.def.txt", "");
+  writeFile("tpl/ful.van.def.txt", "van\n");
+  add("", "eng_nyelv", "", KindAbsent);
+  add("eng", "eng_nyelv", "", KindAbsent);
+  add("", "ures", "", KindMarker);
+  add("", "van", "", KindMarker);
+  add("", "blokk", "", KindBlock);  // no warning, so nothing to hear
+  add("", "cim", "", KindDollar);   // reads no file
+  MissingTextNotes notes({"eng_nyelv", "ures"});
+  const Generator asking(out, err, nullptr, &notes);
+  asking.loadTextFilePlaceholders(tables, "tpl", false, nullptr);
+  EXPECT_EQ(":eng_nyelv:0;:ures:2;eng:eng_nyelv:0;", notes.asked);
+  // The warnings explained are left out, the empty file's note with them;
+  // the entries are empty all the same.
+  EXPECT_EQ("", err.str());
+  EXPECT_EQ("", textOf("", "ures"));
+  EXPECT_EQ("van\n", textOf("", "van"));
+
+  // Notes that explain nothing leave every warning as it was.
+  err.str("");
+  MissingTextNotes none({});
+  const Generator plain(out, err, nullptr, &none);
+  tables.clear();
+  add("", "ures", "", KindMarker);
+  plain.loadTextFilePlaceholders(tables, "tpl", false, nullptr);
+  EXPECT_EQ("varnok: warning: file " + inTpl("ful.ures.def.txt") + " not found\r\n" +
+                "varnok: note: " + inTpl("ful.ures.def.txt") +
+                " is there but empty; an empty file counts as missing\r\n",
+            err.str());
+  EXPECT_EQ(":ures:2;", none.asked);
 }
