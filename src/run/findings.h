@@ -40,7 +40,10 @@
 // whether a missing template is there and what the output directory holds.
 class FindingsReport : public VariantNotes {
  public:
-  explicit FindingsReport(std::ostream& err);
+  // With `holdStalePages` (-prune) the findings of stale pages are not
+  // printed when their variant ends, but kept for the end of the run
+  // (reportHeldStalePages).
+  explicit FindingsReport(std::ostream& err, bool holdStalePages = false);
   ~FindingsReport() override;
   FindingsReport(const FindingsReport&) = delete;
   FindingsReport& operator=(const FindingsReport&) = delete;
@@ -65,6 +68,14 @@ class FindingsReport : public VariantNotes {
   // How many of the findings printed so far in the run count: all but the
   // required blocks that would be appended, which is the run's own work.
   int32_t counted() const { return counted_; }
+
+  // The stale pages that the variants of the run named so far.
+  const StalePageSearch& stalePages() const { return stalePages_; }
+
+  // After the last variant, under `holdStalePages`: the findings of the
+  // stale pages held back, in the order found, each page once (the first
+  // variant that named it tells), but for those of `removed`, which go.
+  void reportHeldStalePages(const std::vector<std::string>& removed);
 
  private:
   // What the findings of an ended variant read (findings.cpp).
@@ -101,10 +112,14 @@ class FindingsReport : public VariantNotes {
   void reportUnstablePages();
   void reportStalePages(const Variant& variant, const std::vector<StalePage>& stale);
 
+  // The finding of the stale page `page`, no longer made by `configPath`.
+  void reportStalePage(const StalePage& page, const char* configPath);
+
   std::ostream& err_;
+  const bool holdStalePages_;
   int32_t counted_ = 0;
-  // Of the whole run: the pages made.
-  MadePages madeThisRun_;
+  // Of the whole run: the pages made, and the stale pages found.
+  StalePageSearch stalePages_;
   // Of the current variant:
   bool configurationMark_ = false;              // its configuration begins with a mark
   LineEncodings configurationEncodings_;        // of its configuration's lines
