@@ -176,6 +176,11 @@ enum EntryType {
 };
 EntryType entryTypeOf(const std::string& path);
 
+// True when a directory stands at `path`, the path itself looked at: no
+// symbolic link to one (POSIX), no reparse point such as a junction
+// (Windows).
+bool isRealDirectory(const std::string& path);
+
 // The file that writing `path` replaces, in `target`: `path` itself, or the
 // file that a symbolic link at `path` finally names. False when `path` is a
 // link that names nothing (a dangling link).

@@ -176,6 +176,11 @@ EntryType entryTypeOf(const std::string& path) {
   return S_ISREG(info.st_mode) ? EntryRegularFile : EntryOther;
 }
 
+bool isRealDirectory(const std::string& path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 bool resolveLink(const char* path, std::string& target, SystemFailure* failure) {
   struct stat info;
   if (::lstat(path, &info) != 0 || !S_ISLNK(info.st_mode)) {

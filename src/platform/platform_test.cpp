@@ -297,6 +297,21 @@ TEST_F(PlatformFileTest, EntryTypesDoNotFollowLinks) {
   EXPECT_EQ(platform::EntryOther, platform::entryTypeOf("link"));
 }
 
+TEST_F(PlatformFileTest, RealDirectoriesAreNoLinks) {
+  makeDir("dir/sub");
+  EXPECT_TRUE(platform::isRealDirectory("dir"));
+  EXPECT_TRUE(platform::isRealDirectory(native("dir/sub")));
+  EXPECT_FALSE(platform::isRealDirectory("file.txt"));
+  EXPECT_FALSE(platform::isRealDirectory("missing"));
+  EXPECT_FALSE(platform::isRealDirectory(native("file.txt/below")));
+  std::error_code noLinks;
+  std::filesystem::create_directory_symlink("dir", "alias", noLinks);
+  if (noLinks) return;
+  // The link names a directory, and is none.
+  EXPECT_TRUE(platform::pathIsDirectory("alias"));
+  EXPECT_FALSE(platform::isRealDirectory("alias"));
+}
+
 TEST_F(PlatformFileTest, ListDirectoryNamesEveryEntrySorted) {
   makeDir("dir/sub");
   writeFile("dir/a.txt", "a\n");

@@ -365,6 +365,12 @@ EntryType entryTypeOf(const std::string& path) {
   return (attributes & notPlain) ? EntryOther : EntryRegularFile;
 }
 
+bool isRealDirectory(const std::string& path) {
+  DWORD attributes = GetFileAttributesW(widePath(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+         !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 bool resolveLink(const char* path, std::string& target, SystemFailure* failure) {
   target = path;
   std::wstring wide = widePath(path);

@@ -13,6 +13,7 @@
 #include "run/checking_output.h"
 #include "run/console_streams.h"
 #include "run/findings.h"
+#include "run/pruning.h"
 #include "text/messages.h"
 #include "text/string_utils.h"
 #include "text/writing_output.h"
@@ -33,6 +34,8 @@ struct Settings {
   std::string outputDir = "www";
   std::string patchList = "orbisk.csp;orbiskhand.csp;app.csp;vak.csp";
   bool ignoreMissing = false;
+  // -prune: the old pages of dropped languages are removed at the end.
+  bool prune = false;
   // -changes FILE: the list of what the run wrote and removed, where one
   // was asked for.
   bool listChanges = false;
@@ -45,7 +48,7 @@ enum class Request { Run, ShowHelp, ShowVersion };
 
 const char kUsage[] =
     "Hasznalat: varnok [-cfg LISTA] [-htp LISTA] [-output KONYVTAR] [-csp LISTA] "
-    "[-ignorefultxt] [-check | -diff] [-warn | -strict] [-quiet] [-utf8] [-changes FAJL]\r\n"
+    "[-ignorefultxt] [-check | -diff] [-warn | -strict] [-quiet] [-utf8] [-prune] [-changes FAJL]\r\n"
     "  -cfg LISTA        lapkonfiguraciok ';'-vel elvalasztva"
     " (alapertek: fulek.cfg;m.cfg;app.cfg;vak.cfg)\r\n"
     "  -htp LISTA        HTML sablonok ';'-vel elvalasztva"
@@ -60,6 +63,7 @@ const char kUsage[] =
     "  -strict           ha volna figyelmeztetes, semmit sem ir (kilepesi kod 3)\r\n"
     "  -quiet            csak a valtozasok, figyelmeztetesek, hibak es egy osszegzo sor\r\n"
     "  -utf8             UTF-8 lapok es stiluslapok; a bemenet UTF-8 vagy 8 bites\r\n"
+    "  -prune            torli az elhagyott nyelvek regi lapjait\r\n"
     "  -changes FAJL     a valtozott es torolt fajlok listaja a FAJL-ba\r\n"
     "  -help, -h, -?, /? ez a sugo\r\n"
     "  -version          a program valtozata\r\n";
@@ -134,6 +138,8 @@ Request readArguments(int argc, const char* const* argv, Settings& settings, std
       settings.mode.quiet = true;
     } else if (name == "utf8") {
       settings.utf8 = true;
+    } else if (name == "prune") {
+      settings.prune = true;
     } else if (name == "warn") {
       settings.mode.warn = true;
     } else if (name == "strict") {
@@ -199,15 +205,29 @@ std::unique_ptr<OutputFiles> outputFor(const RunMode& mode, std::ostream& out) {
 }
 
 // One pass over every variant through `output`, printing on `out` and `err`,
-// with the findings when -check or -warn asks for them. Returns the number of
+// with the findings when -check or -warn asks for them, and under -prune the
+// removal of the stale pages after the last variant. Returns the number of
 // counted findings printed.
 int32_t runPass(const Settings& settings, const Variants& variants, OutputFiles& output,
                 std::ostream& out, std::ostream& err) {
   const RunMode& mode = settings.mode;
   std::unique_ptr<FindingsReport> findings;
-  if (mode.check || mode.warn) findings = std::make_unique<FindingsReport>(err, settings.utf8);
-  const Generator generator(out, err, &output, findings.get(), mode.quiet, settings.utf8);
+  // Without the findings, -prune still needs the stale pages; a run without
+  // either notes nothing.
+  std::unique_ptr<StalePageNotes> stalePages;
+  VariantNotes* notes = nullptr;
+  if (mode.check || mode.warn) {
+    findings = std::make_unique<FindingsReport>(err, settings.utf8, settings.prune);
+    notes = findings.get();
+  } else if (settings.prune) {
+    stalePages = std::make_unique<StalePageNotes>();
+    notes = stalePages.get();
+  }
+  const Generator generator(out, err, &output, notes, mode.quiet, settings.utf8);
   runEveryVariant(generator, settings, variants);
+  if (settings.prune) {
+    prunePages(findings ? findings->stalePages() : stalePages->search(), findings.get(), output);
+  }
   return findings ? findings->counted() : 0;
 }
 

@@ -45,7 +45,8 @@ struct FindingsReport::Variant {
   const std::string& templateOf(const std::string& code) const { return templates.at(code); }
 };
 
-FindingsReport::FindingsReport(std::ostream& err, bool utf8) : err_(err), utf8_(utf8) {}
+FindingsReport::FindingsReport(std::ostream& err, bool utf8, bool holdStalePages)
+    : err_(err), utf8_(utf8), holdStalePages_(holdStalePages) {}
 
 FindingsReport::~FindingsReport() = default;
 
@@ -184,12 +185,8 @@ void FindingsReport::reportMissingTemplates(const Variant& variant) {
 }
 
 std::vector<StalePage> FindingsReport::stalePagesOf(const Variant& variant) {
-  if (variant.tables.empty() || outputDir_.empty()) return {};
-  const std::string& pageName = variant.tables.begin()->second.begin()->second.text;
-  std::vector<StalePage> stale =
-      findStalePages(outputDir_, pageName, variant.templates, madeThisRun_);
-  for (const auto& entry : variant.tables) madeThisRun_.insert({entry.first, pageName});
-  return stale;
+  return stalePages_.variantEnded(outputDir_, variant.configPath, variant.tables,
+                                  variant.templates);
 }
 
 void FindingsReport::reportUnsetNames(const Variant& variant, const std::vector<StalePage>& stale) {
@@ -356,10 +353,22 @@ void FindingsReport::reportCharsets(const Variant& variant) {
 }
 
 void FindingsReport::reportStalePages(const Variant& variant, const std::vector<StalePage>& stale) {
-  for (const StalePage& page : stale) {
-    warn(page.path, 0,
-         std::string("no longer made by ") + variant.configPath + "; the old page stays online");
+  if (holdStalePages_) return;
+  for (const StalePage& page : stale) reportStalePage(page, variant.configPath);
+}
+
+void FindingsReport::reportHeldStalePages(const std::vector<std::string>& removed) {
+  std::set<std::string> told(removed.begin(), removed.end());
+  for (const StalePageSearch::Found& found : stalePages_.found()) {
+    if (told.insert(found.page.path).second) {
+      reportStalePage(found.page, found.configPath.c_str());
+    }
   }
+}
+
+void FindingsReport::reportStalePage(const StalePage& page, const char* configPath) {
+  warn(page.path, 0,
+       std::string("no longer made by ") + configPath + "; the old page stays online");
 }
 
 void FindingsReport::ruleFound(std::size_t block, const std::string& stylesheet,

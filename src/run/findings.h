@@ -47,8 +47,11 @@
 class FindingsReport : public VariantNotes {
  public:
   // `utf8`: the run writes UTF-8 (-utf8), so its inputs' encodings are no
-  // finding, and a template's charset is judged as a UTF-8 page's.
-  explicit FindingsReport(std::ostream& err, bool utf8 = false);
+  // finding, and a template's charset is judged as a UTF-8 page's. With
+  // `holdStalePages` (-prune) the findings of stale pages are not printed
+  // when their variant ends, but kept for the end of the run
+  // (reportHeldStalePages).
+  explicit FindingsReport(std::ostream& err, bool utf8 = false, bool holdStalePages = false);
   ~FindingsReport() override;
   FindingsReport(const FindingsReport&) = delete;
   FindingsReport& operator=(const FindingsReport&) = delete;
@@ -79,6 +82,14 @@ class FindingsReport : public VariantNotes {
   // required blocks that would be appended, which is the run's own work; and
   // the texts lost from a page, whose warnings the loader printed.
   int32_t counted() const { return counted_; }
+
+  // The stale pages that the variants of the run named so far.
+  const StalePageSearch& stalePages() const { return stalePages_; }
+
+  // After the last variant, under `holdStalePages`: the findings of the
+  // stale pages held back, in the order found, each page once (the first
+  // variant that named it tells), but for those of `removed`, which go.
+  void reportHeldStalePages(const std::vector<std::string>& removed);
 
  private:
   // What the findings of an ended variant read (findings.cpp).
@@ -117,11 +128,15 @@ class FindingsReport : public VariantNotes {
   void reportCharsets(const Variant& variant);
   void reportStalePages(const Variant& variant, const std::vector<StalePage>& stale);
 
+  // The finding of the stale page `page`, no longer made by `configPath`.
+  void reportStalePage(const StalePage& page, const char* configPath);
+
   std::ostream& err_;
   const bool utf8_;
+  const bool holdStalePages_;
   int32_t counted_ = 0;
-  // Of the whole run: the pages made.
-  MadePages madeThisRun_;
+  // Of the whole run: the pages made, and the stale pages found.
+  StalePageSearch stalePages_;
   // Of the current variant:
   bool configurationMark_ = false;              // its configuration begins with a mark
   LineEncodings configurationEncodings_;        // of its configuration's lines

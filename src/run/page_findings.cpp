@@ -58,11 +58,12 @@ bool isLanguageDirectoryName(const std::string& name) {
 // `outputDir`, formed as the pipeline forms a page's path; false where it
 // does not fit a PathBuffer.
 bool formPagePath(const std::string& outputDir, const std::string& directory,
-                  const std::string& pageName, PathBuffer& path) {
+                  const std::string& pageName, PathBuffer& directoryPath, PathBuffer& path) {
   if (outputDir.size() >= PathBuffer::kSize) return false;
-  copyIntoPathBuffer(path, outputDir.c_str());
-  return platform::tryPathAppend(path, directory.c_str()) &&
-         platform::tryPathAppend(path, pageName.c_str());
+  copyIntoPathBuffer(directoryPath, outputDir.c_str());
+  if (!platform::tryPathAppend(directoryPath, directory.c_str())) return false;
+  path = directoryPath;
+  return platform::tryPathAppend(path, pageName.c_str());
 }
 
 }  // namespace
@@ -77,10 +78,24 @@ std::vector<StalePage> findStalePages(const std::string& outputDir, const std::s
     std::string code = directory;
     toLowerCase(code);
     if (templates.count(code) != 0 || made.count({code, pageName}) != 0) continue;
-    PathBuffer path;
-    if (!formPagePath(outputDir, directory, pageName, path)) continue;
+    PathBuffer directoryPath, path;
+    if (!formPagePath(outputDir, directory, pageName, directoryPath, path)) continue;
     if (platform::entryTypeOf(path.str()) != platform::EntryRegularFile) continue;
-    stale.push_back({path.str(), code});
+    stale.push_back({path.str(), code, directoryPath.str()});
   }
+  return stale;
+}
+
+std::vector<StalePage> StalePageSearch::variantEnded(const std::string& outputDir,
+                                                     const char* configPath,
+                                                     const LanguageTables& tables,
+                                                     const TemplateTexts& templates) {
+  if (tables.empty() || outputDir.empty()) return {};
+  // The base table's file name names the pages of every language, as the
+  // pipeline takes it.
+  const std::string& pageName = tables.begin()->second.begin()->second.text;
+  std::vector<StalePage> stale = findStalePages(outputDir, pageName, templates, made_);
+  for (const auto& entry : tables) made_.insert({entry.first, pageName});
+  for (const StalePage& page : stale) found_.push_back({page, pageName, configPath});
   return stale;
 }

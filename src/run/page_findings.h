@@ -24,7 +24,8 @@ using MadePages = std::set<std::pair<std::string, std::string>>;
 // A page of a language that the variant no longer has.
 struct StalePage {
   std::string path;
-  std::string code;  // its language, folded
+  std::string code;       // its language, folded
+  std::string directory;  // the directory it lies in, as the page's path begins
 };
 
 // The pages of languages the variant no longer has: a subdirectory of the
@@ -34,3 +35,34 @@ struct StalePage {
 // PathBuffer is no page a run wrote, and is passed over.
 std::vector<StalePage> findStalePages(const std::string& outputDir, const std::string& pageName,
                                       const TemplateTexts& templates, const MadePages& made);
+
+// The stale pages of a whole run, variant by variant: each variant's pages of
+// languages it no longer has (findStalePages), among the pages that the run
+// has not made before it, and the pages that the run made.
+class StalePageSearch {
+ public:
+  // A stale page, the variant's page name and the configuration that no
+  // longer makes it.
+  struct Found {
+    StalePage page;
+    std::string pageName;
+    std::string configPath;
+  };
+
+  // The variant of `configPath` ended with `tables` and `templates`, its
+  // pages in `outputDir`: returns its stale pages, and notes them (found)
+  // and its pages as made (made). None where the variant has no page or no
+  // output directory was named.
+  std::vector<StalePage> variantEnded(const std::string& outputDir, const char* configPath,
+                                      const LanguageTables& tables, const TemplateTexts& templates);
+
+  // Every stale page found so far, in the order found; a page that several
+  // variants name is here for each.
+  const std::vector<Found>& found() const { return found_; }
+  // The pages of the run so far, of every variant that had a page.
+  const MadePages& made() const { return made_; }
+
+ private:
+  MadePages made_;
+  std::vector<Found> found_;
+};

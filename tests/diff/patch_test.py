@@ -9,9 +9,10 @@ that run wrote (CR LF and LF mixed, CR CR LF, lone CRs, trailing blanks and
 tabs, a missing last line feed, files and language directories removed), then
 changes the inputs again at other random lines. The output directory's name
 may hold blanks, and some rounds add -strict, whose diffs come from a
-recording. Besides the copies: -diff leaves the tree as it was, exits 2
-exactly when it prints a " valtozna" line (or 3 under -strict, with findings),
-and the run after it exits 0.
+recording; some drop the German section of fulek.cfg and add -prune, whose
+diffs remove the old German page. Besides the copies: -diff leaves the tree
+as it was, exits 2 exactly when it prints a " valtozna" or " torolne" line
+(or 3 under -strict, with findings), and the run after it exits 0.
 
 Usage: patch_test.py --command CMD [--rounds N] [--seed S]
 
@@ -129,6 +130,8 @@ class Round:
         self.site = os.path.join(self.root, "site")
         self.output = self.rng.choice(OUTPUT_DIRS)
         self.args = [] if self.output == "www" else ["-output", self.output]
+        # A language dropped after the earlier run, its old page pruned.
+        self.prune = self.rng.random() < 0.3
 
     def run(self, where, extra=()):
         return subprocess.run(
@@ -146,6 +149,13 @@ class Round:
                 data = change_input(self.rng, data)
             with open(os.path.join(self.site, path), "wb") as f:
                 f.write(data)
+
+    def drop_german(self):
+        path = os.path.join(self.site, "fulek.cfg")
+        with open(path, "rb") as f:
+            data = f.read()
+        with open(path, "wb") as f:
+            f.write(data[: data.index(b"Language ger")])
 
     def garble_outputs(self):
         top = os.path.join(self.site, self.output)
@@ -173,18 +183,23 @@ class Round:
             raise Failure("the earlier run failed (%d): %r" % (earlier.returncode, earlier.stderr))
         self.garble_outputs()
         self.write_inputs(pristine)
+        pruning = []
+        if self.prune:
+            self.drop_german()
+            pruning = ["-prune"]
 
         before = read_tree(self.site)
         # Under -strict a run with findings prints what -diff would, diffs
         # included, from a recording of its judging pass, and exits 3.
         strict = self.rng.random() < 0.3
-        diff = self.run(self.site, ["-diff"] + (["-strict"] if strict else []))
+        diff = self.run(self.site, ["-diff"] + (["-strict"] if strict else []) + pruning)
         with open(os.path.join(self.root, "diff"), "wb") as f:
             f.write(diff.stdout)
         if diff.returncode not in ((0, 2, 3) if strict else (0, 2)):
             raise Failure("-diff exited %d: %r" % (diff.returncode, diff.stderr))
-        if diff.returncode != 3 and (diff.returncode == 2) != (b" valtozna\r" in diff.stdout):
-            raise Failure("-diff exited %d, which its valtozna lines do not say" % diff.returncode)
+        changes = b" valtozna\r" in diff.stdout or b" torolne\r" in diff.stdout
+        if diff.returncode != 3 and (diff.returncode == 2) != changes:
+            raise Failure("-diff exited %d, which its valtozna and torolne lines do not say" % diff.returncode)
         changed = tree_differences(before, read_tree(self.site))
         if changed:
             raise Failure("-diff changed the tree: " + "; ".join(changed))
@@ -205,7 +220,7 @@ class Round:
                 raise Failure("%s did not apply the diff: %s" % (tool, applied.stdout.decode(errors="replace")))
             copies[tool] = copy
 
-        written = self.run(self.site)
+        written = self.run(self.site, pruning)
         if written.returncode != 0:
             raise Failure("the run after -diff exited %d: %r" % (written.returncode, written.stderr))
         result = read_tree(self.site)
