@@ -77,12 +77,15 @@ void scanEncodings(const std::string& text, std::size_t utf8From, std::size_t& u
   }
 }
 
-// The encodings of a text read whole; its UTF-8 counts where `utf8Stays`.
+// The encodings of a text read whole. Its byte order mark and its UTF-8
+// count where `utf8Stays`: the conversion of a text taken as UTF-8 drops the
+// mark and turns the rest into references.
 TextEncodings encodingsOf(const std::string& text, bool utf8Stays) {
   TextEncodings found;
-  found.byteOrderMark = startsWithByteOrderMark(text);
+  const bool mark = startsWithByteOrderMark(text);
+  found.byteOrderMark = mark && utf8Stays;
   std::size_t utf8 = 0, windows1250 = 0;
-  const std::size_t utf8From = !utf8Stays ? std::string::npos : found.byteOrderMark ? 3 : 0;
+  const std::size_t utf8From = !utf8Stays ? std::string::npos : mark ? 3 : 0;
   scanEncodings(text, utf8From, utf8, windows1250);
   // Numbered in text order, so that the text is counted once.
   LineCounter lines(text);

@@ -71,21 +71,22 @@ TEST(EncodingFindings, TheLinesOfTextsReadWhole) {
   const std::string utf8 = "\xE2\x80\x93\xE2\x80\x9E\xE2\x80\x9D";  // taken as UTF-8
   struct {
     std::string text;
-    bool mark;
+    bool templateMark, textFileMark;
     int32_t templateUtf8, textFileUtf8, windows1250;
   } const cases[] = {
-      {"plain\ntext\n", false, 0, 0, 0},
-      {"\xEF\xBB\xBFplain\n", true, 0, 0, 0},  // the mark itself is no finding of UTF-8
-      {"a\nb \xC3\xA9\nc\x96\n", false, 2, 2, 3},
-      {"a\n" + utf8 + "\n\x84\n", false, 2, 0, 3},  // a file taken as UTF-8 is converted
-      {"\xE9t\xE9\n", false, 0, 0, 0},              // Latin-2 letters
+      {"plain\ntext\n", false, false, 0, 0, 0},
+      {"\xEF\xBB\xBFplain\n", true, true, 0, 0, 0},  // the mark itself is no finding of UTF-8
+      {"a\nb \xC3\xA9\nc\x96\n", false, false, 2, 2, 3},
+      {"a\n" + utf8 + "\n\x84\n", false, false, 2, 0, 3},    // a file taken as UTF-8 is converted
+      {"\xEF\xBB\xBF" + utf8 + "\n", true, false, 1, 0, 0},  // its mark dropped
+      {"\xE9t\xE9\n", false, false, 0, 0, 0},                // Latin-2 letters
   };
   for (const auto& c : cases) {
     const TextEncodings asTemplate = templateEncodings(c.text);
     const TextEncodings asTextFile =
         textFileEncodings(c.text, detectEncoding(c.text.c_str()) == EncodingUtf8);
-    EXPECT_EQ(c.mark, asTemplate.byteOrderMark) << c.text;
-    EXPECT_EQ(c.mark, asTextFile.byteOrderMark) << c.text;
+    EXPECT_EQ(c.templateMark, asTemplate.byteOrderMark) << c.text;
+    EXPECT_EQ(c.textFileMark, asTextFile.byteOrderMark) << c.text;
     EXPECT_EQ(c.templateUtf8, asTemplate.unconvertedUtf8Line) << c.text;
     EXPECT_EQ(c.textFileUtf8, asTextFile.unconvertedUtf8Line) << c.text;
     EXPECT_EQ(c.windows1250, asTemplate.windows1250Line) << c.text;
