@@ -50,19 +50,16 @@ bool isLanguageCode(const std::string& text) {
   return text.size() == 3 && Generator::isIdentifier(text);
 }
 
-// True when the file of `stream`, which stands at its start, begins with the
-// UTF-8 byte order mark, which no editor shows and which is no part of the
-// first line: the stream is then left after the mark, otherwise at its start.
-bool skipByteOrderMark(std::istream& stream) {
+// Leaves the stream of a file, which stands at its start, after the UTF-8
+// byte order mark the file begins with, which no editor shows and which is no
+// part of the first line; a file without one is left at its start.
+void skipByteOrderMark(std::istream& stream) {
   char bytes[3] = {};
   stream.read(bytes, 3);
-  const bool mark =
-      startsWithByteOrderMark(std::string(bytes, static_cast<std::size_t>(stream.gcount())));
-  if (!mark) {
+  if (!startsWithByteOrderMark(std::string(bytes, static_cast<std::size_t>(stream.gcount())))) {
     stream.clear();
     stream.seekg(0);
   }
-  return mark;
 }
 
 // Collapses `line` as readTrimmedLine delivered it (collapseConfigLine) and
@@ -76,16 +73,12 @@ bool collapseAndNote(VariantNotes& notes, std::string& line, int32_t lineNumber)
 
 // Every message about a line of the configuration names the file and the line.
 // The notes hear of it first: what they report of the configuration stands
-// before the error. A file that begins with a byte order mark, which no
-// editor shows, says so.
+// before the error.
 [[noreturn]] void raiseLineError(VariantNotes& notes, const char* configPath, int32_t lineNumber,
-                                 const std::string& message, bool byteOrderMark) {
+                                 const std::string& message) {
   notes.configurationFailed(configPath);
-  ProgramError error(std::string(configPath) + "(" + Generator::numberText(lineNumber) +
+  throw ProgramError(std::string(configPath) + "(" + Generator::numberText(lineNumber) +
                      "): " + message);
-  if (byteOrderMark)
-    error.addNote(std::string(configPath) + " begins with a UTF-8 byte order mark");
-  throw error;
 }
 
 }  // namespace
@@ -109,8 +102,7 @@ void Generator::readConfiguration(LanguageTables& tables, TemplateTexts& templat
     throw ProgramError(std::string("nyitasi hiba: ") + configPath,
                        platform::failureReason(failure));
   }
-  const bool byteOrderMark = skipByteOrderMark(stream);
-  notes_.configurationOpened(byteOrderMark);
+  skipByteOrderMark(stream);
   if (sources != nullptr) {
     sources->configPath = configPath;
     sources->templatePath = templatePath;
@@ -144,11 +136,10 @@ void Generator::readConfiguration(LanguageTables& tables, TemplateTexts& templat
 
     if (isLanguageKeyword(prepared.firstWord)) {
       if (!isLanguageCode(prepared.rest)) {
-        raiseLineError(notes_, configPath, lineNumber, "rossz language sor: " + prepared.text,
-                       byteOrderMark);
+        raiseLineError(notes_, configPath, lineNumber, "rossz language sor: " + prepared.text);
       }
       if (++languageLines > kMostLanguageLines) {
-        raiseLineError(notes_, configPath, lineNumber, "tul sok nyelv", byteOrderMark);
+        raiseLineError(notes_, configPath, lineNumber, "tul sok nyelv");
       }
       currentCode = prepared.rest;
       toLowerCase(currentCode);
@@ -187,8 +178,7 @@ void Generator::readConfiguration(LanguageTables& tables, TemplateTexts& templat
       char sign = prepared.firstWord[0];
       std::string name = prepared.firstWord.substr(1);
       if ((sign != '+' && sign != '-') || !isIdentifier(name)) {
-        raiseLineError(notes_, configPath, lineNumber, "rossz adat: '" + prepared.text + "'",
-                       byteOrderMark);
+        raiseLineError(notes_, configPath, lineNumber, "rossz adat: '" + prepared.text + "'");
       }
       if (sign == '+') {
         PlaceholderKind kind = currentIndex->kindOf(name);

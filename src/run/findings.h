@@ -27,14 +27,13 @@
 // ends: templates missing (under -ignorefultxt), names its templates use but
 // its configuration does not set, names set but used nowhere, unpaired block
 // markers, set names whose dollar form also takes the start of a longer one,
-// IndexKihagy values that no kept block offers, byte order marks, UTF-8 that
-// stays unconverted, Windows-1250 punctuation, pages that never read back
-// unchanged, and the pages of languages the variant no longer has; and of
-// each stylesheet, the blocks that would be appended, blocks with a "/*" that
-// has no "*/" before their closing "}", blocks taken as present from a
-// comment or a longer selector, and a block of the stylesheet that is never
-// closed. A byte order mark before the configuration's
-// first line is reported also when a line error ends the run. It reads no
+// IndexKihagy values that no kept block offers, byte order marks that reach a
+// page, UTF-8 that stays unconverted, Windows-1250 punctuation, pages that
+// never read back unchanged, and the pages of languages the variant no longer
+// has; and of each stylesheet, the blocks that would be appended, blocks with
+// a "/*" that has no "*/" before their closing "}", blocks taken as present
+// from a comment or a longer selector, and a block of the stylesheet that is
+// never closed. It reads no
 // input again: what it looks at is what the steps read and made, kept for
 // the variant only as far as a finding needs it; of the disk it asks only
 // whether a missing template is there and what the output directory holds.
@@ -47,9 +46,7 @@ class FindingsReport : public VariantNotes {
 
   void variantBegins() override;
   void outputDirectory(const char* outputDir) override;
-  void configurationOpened(bool byteOrderMark) override;
   void configurationLine(int32_t number, const std::string& line) override;
-  void configurationFailed(const char* configPath) override;
   void switchedOff(const std::string& code, const std::string& name) override;
   void templatesIndexed(TemplateIndexes& indexes) override;
   void textFileRead(const std::string& path, const std::string& content, bool takenAsUtf8) override;
@@ -106,7 +103,6 @@ class FindingsReport : public VariantNotes {
   // Of the whole run: the pages made.
   MadePages madeThisRun_;
   // Of the current variant:
-  bool configurationMark_ = false;              // its configuration begins with a mark
   LineEncodings configurationEncodings_;        // of its configuration's lines
   std::map<std::string, NameSet> switchedOff_;  // code -> names of its "-" lines
   TemplateIndexes indexes_;                     // of its templates, by code
