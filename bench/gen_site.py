@@ -773,6 +773,24 @@ def shape_unclosed_comments(root, count, seed):
 SHAPES["unclosed-comments"] = shape_unclosed_comments
 
 
+UNCLOSED_NESTED_BLOCK = "/* KELL: r */\n@media (min-width: %05dpx) {\n.s { a: 0 }\n"
+
+
+def shape_unclosed_nested(root, count, seed):
+    """A 1.0 MB patch of `count` required blocks, each an @media block with a
+    rule of its own that the block never closes, so that each is nested and
+    the count of its braces never comes back to 0 before the patch ends: each
+    ends at its first "}", and all are appended to a stylesheet that is not
+    there yet."""
+    w = Writer(root)
+    count = count or 19000
+    patch = "".join(UNCLOSED_NESTED_BLOCK % i for i in range(count))
+    return single_page(w, "<p>$KONYVTARNEV</p>\n", CFG, patch=patch)
+
+
+SHAPES["unclosed-nested"] = shape_unclosed_nested
+
+
 def shape_shadowed_selectors(root, count, seed):
     """`count` required blocks whose selectors the existing 0.8 MB stylesheet
     holds only inside longer selectors and inside comments, half of them in

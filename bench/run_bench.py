@@ -560,14 +560,20 @@ def lock_rows(b, want, seed):
                                     seed=seed))
 
 
-def stylesheet_rows(unclosed, shadowed, seed):
+def stylesheet_rows(unclosed, shadowed, nested, seed):
     """The stylesheet completions whose searches would read the stylesheet, or
     the patch, once for every required block: rows plainly and with -warn."""
+    nested_size = len(gen_site.UNCLOSED_NESTED_BLOCK % 0) * nested
     return [
         ("%s required blocks ending in comments" % format(unclosed, ","),
          "a %.1f MB patch of %s required blocks, each with /* } */ before its closing brace, "
          "all appended" % (unclosed * 42 / 2**20, format(unclosed, ",")),
          lambda s: gen_site.shape_unclosed_comments(s, unclosed, seed)),
+        ("%s nested required blocks never closed" % format(nested, ","),
+         "a %.1f MB patch of %s required @media blocks, each with a rule of its own and never "
+         "closed, so each is read to the patch's end; all appended"
+         % (nested_size / 2**20, format(nested, ",")),
+         lambda s: gen_site.shape_unclosed_nested(s, nested, seed)),
         ("%s shadowed required blocks" % format(shadowed, ","),
          "%s required blocks whose selectors a %.1f MB stylesheet holds only in longer selectors "
          "and in comments" % (format(shadowed, ","), shadowed * 81 / 2**20),
@@ -746,6 +752,7 @@ def main():
         unpaired = 1_000 if a.quick else 40_000
         unclosed = 1_000 if a.quick else 25_000
         shadowed = 500 if a.quick else 10_000
+        unclosed_nested = 1_000 if a.quick else 19_000
         patho = [
             ("%s dollar forms" % format(dollars, ","),
              "%s distinct discovered dollar forms in a 1.3 MB template" % format(dollars, ","),
@@ -774,7 +781,7 @@ def main():
              "%s names, configured and discovered, prefixes of one another, in a 3.5 MB site"
              % format(names, ","),
              lambda s: gen_site.shape_names(s, names, seed)),
-        ] + stylesheet_rows(unclosed, shadowed, seed)
+        ] + stylesheet_rows(unclosed, shadowed, unclosed_nested, seed)
         for label, shape, build in patho:
             if want(label):
                 b.pathological_row(label, shape, build)
@@ -796,7 +803,7 @@ def main():
              "a finding with its line for each" % format(unpaired, ","),
              lambda s: gen_site.shape_unpaired(s, unpaired, seed)),
         ] + [("-warn, " + label, shape + ", with -warn: a finding for each", build)
-             for label, shape, build in stylesheet_rows(unclosed, shadowed, seed)]
+             for label, shape, build in stylesheet_rows(unclosed, shadowed, unclosed_nested, seed)]
         for label, shape, build in warned:
             if want(label):
                 b.pathological_row(label, shape, build, flags=["-warn"], expect={"exit": 0})

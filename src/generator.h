@@ -131,16 +131,15 @@ class Generator {
   // and the templates of `templatePath` and its languages. Prints the progress
   // line and the KONYVTARURL warnings. Raises "nyitasi hiba: ", the errors of
   // readTextFile for templates, and the line errors "rossz language sor" and
-  // "rossz adat" prefixed by configPath and the line number; a line error of
-  // a file that begins with a UTF-8 byte order mark notes it. Under -utf8 the
-  // configuration and each template are decided as a whole (decideInput),
-  // their notices printed after the progress line in the order the files
-  // are read, and no line is converted to character references.
+  // "rossz adat" prefixed by configPath and the line number; a UTF-8 byte
+  // order mark at the file's start is dropped before its first line. Under
+  // -utf8 the configuration and each template are decided as a whole
+  // (decideInput), their notices printed after the progress line in the order
+  // the files are read, and no line is converted to character references.
   // With `indexes`, also leaves there the index of every template it read
   // (template/classification.h), for discovery to use; with `sources`, the
-  // paths and the "+" line that set each entry. Tells the notes whether the
-  // file begins with a byte order mark, each line that carries something,
-  // each "-" line and a line error (variant_notes.h).
+  // paths and the "+" line that set each entry. Tells the notes each line
+  // that carries something, each "-" line and a line error (variant_notes.h).
   void readConfiguration(LanguageTables& tables, TemplateTexts& templates, const char* configPath,
                          const char* templatePath, bool ignoreMissing,
                          TemplateIndexes* indexes = nullptr, EntrySources* sources = nullptr) const;

@@ -25,14 +25,10 @@ class VariantNotes {
   // The variant's pages go into the directory `outputDir`.
   virtual void outputDirectory(const char* outputDir) { (void)outputDir; }
 
-  // The configuration is open; `byteOrderMark` when its file begins with the
-  // UTF-8 byte order mark.
-  virtual void configurationOpened(bool byteOrderMark) { (void)byteOrderMark; }
-
   // A line of the configuration that carries something, numbered as the
   // reader counts lines, as the reader sees it before it reads its words:
   // trimmed and collapsed (config/config_lines.h), not yet converted from
-  // UTF-8; the first line without a byte order mark.
+  // UTF-8; the first line without the byte order mark the reader drops.
   virtual void configurationLine(int32_t number, const std::string& line) {
     (void)number, (void)line;
   }

@@ -53,19 +53,16 @@ bool isLanguageCode(const std::string& text) {
   return text.size() == 3 && Generator::isIdentifier(text);
 }
 
-// True when the file of `stream`, which stands at its start, begins with the
-// UTF-8 byte order mark, which no editor shows and which is no part of the
-// first line: the stream is then left after the mark, otherwise at its start.
-bool skipByteOrderMark(std::istream& stream) {
+// Leaves the stream of a file, which stands at its start, after the UTF-8
+// byte order mark the file begins with, which no editor shows and which is no
+// part of the first line; a file without one is left at its start.
+void skipByteOrderMark(std::istream& stream) {
   char bytes[3] = {};
   stream.read(bytes, 3);
-  const bool mark =
-      startsWithByteOrderMark(std::string(bytes, static_cast<std::size_t>(stream.gcount())));
-  if (!mark) {
+  if (!startsWithByteOrderMark(std::string(bytes, static_cast<std::size_t>(stream.gcount())))) {
     stream.clear();
     stream.seekg(0);
   }
-  return mark;
 }
 
 // Collapses `line` as readTrimmedLine delivered it (collapseConfigLine) and
@@ -87,7 +84,7 @@ class ConfigurationLines {
     if (!platform::openTextInput(file_, path, &failure)) {
       throw ProgramError(std::string("nyitasi hiba: ") + path, platform::failureReason(failure));
     }
-    byteOrderMark_ = skipByteOrderMark(file_);
+    skipByteOrderMark(file_);
   }
 
   // Under -utf8 reads the whole file and decides it (decideInput, which says
@@ -101,8 +98,6 @@ class ConfigurationLines {
     failure_ = platform::runtimeFailure();
     decided_.str(generator.decideInput(path_, normalisedText(std::move(bytes))));
     whole_ = true;
-    // Under -utf8 a mark is part of no finding and of no note.
-    byteOrderMark_ = false;
   }
 
   // The next line, as Generator::readTrimmedLine reads it.
@@ -125,31 +120,24 @@ class ConfigurationLines {
     }
   }
 
-  // True when a byte order mark stands before the first line as it is read.
-  bool byteOrderMark() const { return byteOrderMark_; }
 
  private:
   const char* path_;
   std::ifstream file_;
   std::istringstream decided_;
   bool whole_ = false;
-  bool byteOrderMark_ = false;
   bool readFailed_ = false;
   SystemFailure failure_;
 };
 
 // Every message about a line of the configuration names the file and the line.
 // The notes hear of it first: what they report of the configuration stands
-// before the error. A byte order mark, which no editor shows, glues itself to
-// the first word of the first line: a file that begins with one says so.
+// before the error.
 [[noreturn]] void raiseLineError(VariantNotes& notes, const char* configPath, int32_t lineNumber,
-                                 const std::string& message, bool byteOrderMark) {
+                                 const std::string& message) {
   notes.configurationFailed(configPath);
-  ProgramError error(std::string(configPath) + "(" + Generator::numberText(lineNumber) +
+  throw ProgramError(std::string(configPath) + "(" + Generator::numberText(lineNumber) +
                      "): " + message);
-  if (byteOrderMark)
-    error.addNote(std::string(configPath) + " begins with a UTF-8 byte order mark");
-  throw error;
 }
 
 }  // namespace
@@ -174,8 +162,6 @@ void Generator::readConfiguration(LanguageTables& tables, TemplateTexts& templat
   }
   if (!quiet()) out_ << "Feldolgozas: " << configPath << "\n";
   stream.decide(*this);
-  const bool byteOrderMark = stream.byteOrderMark();
-  notes_.configurationOpened(byteOrderMark);
 
   DecidedEncoding decided = DecidedUtf8;
   templates[""] = decideInput(templatePath, readTextFile(templatePath, !ignoreMissing), &decided);
@@ -203,11 +189,10 @@ void Generator::readConfiguration(LanguageTables& tables, TemplateTexts& templat
 
     if (isLanguageKeyword(prepared.firstWord)) {
       if (!isLanguageCode(prepared.rest)) {
-        raiseLineError(notes_, configPath, lineNumber, "rossz language sor: " + prepared.text,
-                       byteOrderMark);
+        raiseLineError(notes_, configPath, lineNumber, "rossz language sor: " + prepared.text);
       }
       if (++languageLines > kMostLanguageLines) {
-        raiseLineError(notes_, configPath, lineNumber, "tul sok nyelv", byteOrderMark);
+        raiseLineError(notes_, configPath, lineNumber, "tul sok nyelv");
       }
       currentCode = prepared.rest;
       toLowerCase(currentCode);
@@ -249,8 +234,7 @@ void Generator::readConfiguration(LanguageTables& tables, TemplateTexts& templat
       char sign = prepared.firstWord[0];
       std::string name = prepared.firstWord.substr(1);
       if ((sign != '+' && sign != '-') || !isIdentifier(name)) {
-        raiseLineError(notes_, configPath, lineNumber, "rossz adat: '" + prepared.text + "'",
-                       byteOrderMark);
+        raiseLineError(notes_, configPath, lineNumber, "rossz adat: '" + prepared.text + "'");
       }
       if (sign == '+') {
         PlaceholderKind kind = currentIndex->kindOf(name);

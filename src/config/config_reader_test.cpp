@@ -260,21 +260,21 @@ TEST_F(ConfigReaderTest, AtMostAHundredLanguageLines) {
   EXPECT_EQ("t.cfg(101): tul sok nyelv", readError(repeated + "language ENG\n"));
 }
 
-TEST_F(ConfigReaderTest, ALineErrorOfAFileThatBeginsWithAByteOrderMarkNotesIt) {
+TEST_F(ConfigReaderTest, ALineErrorOfAFileThatBeginsWithAByteOrderMarkHasNoNote) {
   writeFile("t.eng.htp", "");
   struct Case {
     const char* config;
     const char* error;
   };
   const Case cases[] = {
-      // The mark is no part of the first line, which reads as without it.
-      {"\xEF\xBB\xBFLanguage eng\nindex.html\nK\nk.hu\nhir x\n",
-       "t.cfg(5): rossz adat: 'hir x' | t.cfg begins with a UTF-8 byte order mark"},
+      // The mark is no part of the first line, which reads as without it;
+      // a line error later says nothing of it.
+      {"\xEF\xBB\xBFLanguage eng\nindex.html\nK\nk.hu\nhir x\n", "t.cfg(5): rossz adat: 'hir x'"},
       {"\xEF\xBB\xBFLanguage eng\nindex.html\nK\nk.hu\n", "<no error>"},
       {"\xEF\xBB\xBF# megjegyzes\nindex.html\nK\nk.hu\n", "<no error>"},
       {"\xEF\xBB\xBF"
        "a\nLanguage en\n",
-       "t.cfg(2): rossz language sor: Language en | t.cfg begins with a UTF-8 byte order mark"},
+       "t.cfg(2): rossz language sor: Language en"},
       {"Language en\n", "t.cfg(1): rossz language sor: Language en"},
       // A mark anywhere else is no mark at the beginning of the file.
       {"a\nb\nc\n\xEF\xBB\xBF+x\n", "t.cfg(4): rossz adat: '\xEF\xBB\xBF+x'"},
@@ -286,8 +286,7 @@ TEST_F(ConfigReaderTest, ALineErrorOfAFileThatBeginsWithAByteOrderMarkNotesIt) {
   for (const Case& c : cases) {
     EXPECT_EQ(c.error, errorAndNotesOf([&] { read(c.config); })) << c.config;
   }
-  // Without an error the mark notes nothing, and the first line reads after
-  // it; so does a Language line.
+  // The first line reads after it; so does a Language line.
   read("\xEF\xBB\xBFindex.html\n");
   EXPECT_EQ("index.html", tables.at("").at("").text);
   read("\xEF\xBB\xBFLanguage eng\nindex.html\nK\nk.hu\n");

@@ -21,8 +21,6 @@
 
 namespace {
 
-const char kConfigurationMarkSentence[] =
-    "begins with a UTF-8 byte order mark, which becomes part of its first line";
 const char kWindows1250Sentence[] =
     "holds a Windows-1250 byte from 80 to 9F (its quotation marks and dashes), which is copied "
     "into the page, where ISO 8859-2 shows it as a control character";
@@ -62,7 +60,6 @@ void FindingsReport::warn(const std::string& file, int32_t line, const std::stri
 }
 
 void FindingsReport::variantBegins() {
-  configurationMark_ = false;
   configurationEncodings_ = LineEncodings();
   switchedOff_.clear();
   indexes_.clear();
@@ -82,18 +79,8 @@ void FindingsReport::outputDirectory(const char* outputDir) {
   outputDir_ = outputDir;
 }
 
-void FindingsReport::configurationOpened(bool byteOrderMark) {
-  configurationMark_ = byteOrderMark;
-}
-
 void FindingsReport::configurationLine(int32_t number, const std::string& line) {
   configurationEncodings_.lineRead(number, line);
-}
-
-void FindingsReport::configurationFailed(const char* configPath) {
-  // The error ends the run before the variant's findings; a byte order mark
-  // moves the configuration's positional lines, and is then the likely cause.
-  if (configurationMark_) warn(configPath, 0, kConfigurationMarkSentence);
 }
 
 void FindingsReport::switchedOff(const std::string& code, const std::string& name) {
@@ -270,14 +257,15 @@ void FindingsReport::reportEncodings(const Variant& variant) {
   // A run that writes UTF-8 takes every input as it was saved.
   if (utf8_) return;
   // Byte order marks, then UTF-8 that stays as it is, then Windows-1250; of
-  // the configuration, the templates and the text files in turn.
+  // the configuration, the templates and the text files in turn. The reader
+  // drops the configuration's mark, and the conversion a text file's: only
+  // the marks that reach a page are reported.
   const char* configPath = variant.configPath;
   std::vector<std::pair<std::string, TextEncodings>> templates;
   for (const auto& entry : variant.tables) {
     templates.emplace_back(variant.templatePathOf(entry.first),
                            templateEncodings(variant.templateOf(entry.first)));
   }
-  if (configurationMark_) warn(configPath, 0, kConfigurationMarkSentence);
   for (const auto& [path, encodings] : templates) {
     if (encodings.byteOrderMark) {
       warn(path, 0,

@@ -28,15 +28,14 @@
 // ends: templates missing (under -ignorefultxt), names its templates use but
 // its configuration does not set, names set but used nowhere, unpaired block
 // markers, set names whose dollar form also takes the start of a longer one,
-// IndexKihagy values that no kept block offers, byte order marks, UTF-8 that
-// stays unconverted, Windows-1250 punctuation, language entries that their
+// IndexKihagy values that no kept block offers, byte order marks that reach a
+// page, UTF-8 that stays unconverted, Windows-1250 punctuation, language entries that their
 // own template holds no form of while another page does, pages that never
 // read back unchanged, and the pages of languages the variant no longer has;
 // and of each stylesheet, the blocks that would be appended, blocks with a
 // "/*" that has no "*/" before their closing "}", blocks taken as present
 // from a comment or a longer selector, and a block of the stylesheet that is
-// never closed. A byte order mark before the configuration's first line is
-// reported also when a line error ends the run. A text file missing where its
+// never closed. A text file missing where its
 // text fills a marker of the page counts with the findings, its warning the
 // loader's; the loader's warnings of the files of an unfilled language entry
 // are left out, since the entry's finding tells why they were looked for. It
@@ -58,9 +57,7 @@ class FindingsReport : public VariantNotes {
 
   void variantBegins() override;
   void outputDirectory(const char* outputDir) override;
-  void configurationOpened(bool byteOrderMark) override;
   void configurationLine(int32_t number, const std::string& line) override;
-  void configurationFailed(const char* configPath) override;
   void switchedOff(const std::string& code, const std::string& name) override;
   void templatesIndexed(const LanguageTables& tables, TemplateIndexes& indexes) override;
   void textFileRead(const std::string& path, const std::string& content, bool takenAsUtf8) override;
@@ -138,7 +135,6 @@ class FindingsReport : public VariantNotes {
   // Of the whole run: the pages made, and the stale pages found.
   StalePageSearch stalePages_;
   // Of the current variant:
-  bool configurationMark_ = false;              // its configuration begins with a mark
   LineEncodings configurationEncodings_;        // of its configuration's lines
   std::map<std::string, NameSet> switchedOff_;  // code -> names of its "-" lines
   TemplateIndexes indexes_;                     // of its templates, by code

@@ -87,11 +87,13 @@ TEST_F(FindingsReportTest, AStylesheetBlockNeverClosedComesLastAndCounts) {
   EXPECT_EQ("", lines.str());
 }
 
-TEST_F(FindingsReportTest, AConfigurationThatFailsReportsItsByteOrderMarkOnly) {
-  writeFile("bom.cfg", "\xEF\xBB\xBF# lap\np.html\nLanguage x\n");
+TEST_F(FindingsReportTest, AConfigurationThatFailsReportsNothing) {
+  // The reader drops a leading byte order mark, which is then no finding;
+  // the lines before the error, though they hold UTF-8 and a Windows-1250
+  // dash, are not reported, since the error ends the variant; a
+  // configuration the reader cannot open has no line to fail.
+  writeFile("bom.cfg", "\xEF\xBB\xBF# lap\np.html\nK\xC3\xA9 \x96\nLanguage x\n");
   writeFile("plain.cfg", "# lap\np.html\nLanguage x\n");
-  // The reader tells the report of the mark and of the line error; a
-  // configuration it cannot open has no line to fail.
   const Generator reading(out, err, nullptr, &report);
   for (const char* config : {"bom.cfg", "plain.cfg", "missing.cfg"}) {
     LanguageTables tables;
@@ -100,11 +102,8 @@ TEST_F(FindingsReportTest, AConfigurationThatFailsReportsItsByteOrderMarkOnly) {
     EXPECT_THROW(reading.readConfiguration(tables, templates, config, "p.htp", true), ProgramError)
         << config;
   }
-  EXPECT_EQ(
-      "varnok: warning: bom.cfg: begins with a UTF-8 byte order mark, which becomes part of its "
-      "first line\r\n",
-      lines.str());
-  EXPECT_EQ(1, report.counted());
+  EXPECT_EQ("", lines.str());
+  EXPECT_EQ(0, report.counted());
 }
 
 namespace {

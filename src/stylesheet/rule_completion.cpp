@@ -1,5 +1,8 @@
 #include "stylesheet/rule_completion.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -22,40 +25,27 @@ const char kRequiredMark[] = "/* KELL:";
 // such as an @media block with its rules: it ends at the "}" that closes its
 // first "{", or at `end` when none does. Any other block ends at `end`, also
 // where that "}" stands inside a comment.
-std::size_t requiredBlockEnd(const std::string& patch, std::size_t start, std::size_t end) {
-  const std::size_t lineFeed = patch.find('\n', start);
-  BraceScan scan(patch, lineFeed < end ? lineFeed + 1 : start);
-  std::size_t depth = 0;
-  bool nested = false;
-  for (std::size_t brace; (brace = scan.next()) != std::string::npos;) {
-    // Before `end` the cut holds no "}".
-    if (!nested && brace >= end) break;
-    if (patch[brace] == '{') {
-      if (++depth > 1) nested = true;
-    } else if (--depth == 0) {
-      return brace;
-    }
-  }
-  return end;
-}
-
-// The required blocks of `patch`: from each "/* KELL:" through the first "}"
-// after it, or through the "}" that closes a nested block. The scan for the
-// next block goes on at that "}", so a mark inside a block starts no block of
-// its own.
-TextList requiredBlocks(const std::string& patch) {
-  TextList blocks;
-  std::size_t scan = 0;
-  for (;;) {
-    std::size_t start = patch.find(kRequiredMark, scan);
-    if (start == std::string::npos) break;
-    std::size_t end = patch.find('}', start);
-    if (end == std::string::npos) break;
-    end = requiredBlockEnd(patch, start, end);
-    blocks.push_back(patch.substr(start, end - start + 1));
-    scan = end;
-  }
-  return blocks;
+//
+// A nested block that never closes is scanned to the patch's end, so one
+// scan for each block would read the patch once for each: the scans are
+// looked up in `braces`, the table of the scans from every position of the
+// patch (BraceTable), made once, for the first block whose cut holds two "{".
+// What each block reads itself is its cut, and the cuts do not overlap.
+std::size_t requiredBlockEnd(const std::string& patch, std::optional<BraceTable>& braces,
+                             std::size_t start, std::size_t end) {
+  const auto cutBegin = patch.begin() + static_cast<std::ptrdiff_t>(start);
+  const auto cutEnd = patch.begin() + static_cast<std::ptrdiff_t>(end);
+  const auto lineFeed = std::find(cutBegin, cutEnd, '\n');
+  const auto rest = lineFeed < cutEnd ? lineFeed + 1 : cutBegin;
+  // Before `end` the cut holds no "}": a nested block has two counted "{"
+  // there, and so two "{" at all.
+  if (std::count(rest, cutEnd, '{') < 2) return end;
+  if (!braces) braces.emplace(patch);
+  const std::size_t first = braces->firstBrace(static_cast<std::size_t>(rest - patch.begin()));
+  if (first >= end || braces->firstBrace(first + 1) >= end) return end;
+  // The "}" that brings the count from the first "{" on back to 0.
+  const std::size_t close = braces->firstUnmatchedClose(first + 1);
+  return close == std::string::npos ? end : close;
 }
 
 // `block` as the stylesheet that holds it reads back: every line trimmed as
@@ -107,6 +97,22 @@ std::vector<BlockPresence> presenceOf(const TextList& blocks, const std::string&
 }
 
 }  // namespace
+
+TextList requiredBlocks(const std::string& patch) {
+  TextList blocks;
+  std::optional<BraceTable> braces;
+  std::size_t scan = 0;
+  for (;;) {
+    std::size_t start = patch.find(kRequiredMark, scan);
+    if (start == std::string::npos) break;
+    std::size_t end = patch.find('}', start);
+    if (end == std::string::npos) break;
+    end = requiredBlockEnd(patch, braces, start, end);
+    blocks.push_back(patch.substr(start, end - start + 1));
+    scan = end;
+  }
+  return blocks;
+}
 
 TextSpans ruleHeadSpans(const std::string& stylesheet) {
   TextSpans heads;

@@ -8,6 +8,13 @@
 #include <vector>
 
 #include "stylesheet/pattern_search.h"
+#include "text/string_utils.h"
+
+// The required blocks of `patch`: from each "/* KELL:" through the first "}"
+// after it, or through the "}" that closes a nested block. The scan for the
+// next block goes on at that "}", so a mark inside a block starts no block of
+// its own. Linear in the patch.
+TextList requiredBlocks(const std::string& patch);
 
 // The selector of the required block `block`: what follows its first line
 // feed (the whole block when it has none) up to the next line feed or "{".

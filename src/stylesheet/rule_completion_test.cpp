@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "generator.h"
+#include "stylesheet/brace_scan.h"
 #include "stylesheet/rule_completion.h"
 #include "stylesheet/rule_search_reference.h"
 #include "test_helpers.h"
@@ -292,6 +294,75 @@ TEST_F(RuleCompletion, NestedRequiredBlocksAreTakenWhole) {
     std::string blocks = "|";
     for (const std::string& block : notes.blocks) blocks += block + "|";
     EXPECT_EQ(c.blocks, blocks) << c.patch;
+  }
+}
+
+namespace {
+
+// The cut of the required blocks as it reads: each block's rest scanned on
+// its own from its first line feed, to the "}" that closes a nested block or
+// to the end of the patch.
+std::size_t straightforwardBlockEnd(const std::string& patch, std::size_t start, std::size_t end) {
+  const std::size_t lineFeed = patch.find('\n', start);
+  BraceScan scan(patch, lineFeed < end ? lineFeed + 1 : start);
+  std::size_t depth = 0;
+  bool nested = false;
+  for (std::size_t brace; (brace = scan.next()) != std::string::npos;) {
+    if (!nested && brace >= end) break;
+    if (patch[brace] == '{') {
+      if (++depth > 1) nested = true;
+    } else if (--depth == 0) {
+      return brace;
+    }
+  }
+  return end;
+}
+
+TextList straightforwardBlocks(const std::string& patch) {
+  TextList blocks;
+  std::size_t scan = 0;
+  for (;;) {
+    const std::size_t start = patch.find("/* KELL:", scan);
+    if (start == std::string::npos) break;
+    std::size_t end = patch.find('}', start);
+    if (end == std::string::npos) break;
+    end = straightforwardBlockEnd(patch, start, end);
+    blocks.push_back(patch.substr(start, end - start + 1));
+    scan = end;
+  }
+  return blocks;
+}
+
+}  // namespace
+
+TEST(RequiredBlocks, TheCutIsTheStraightforwardOne) {
+  // Random patches of what the cut reacts to: the blocks, nested or not,
+  // closed or not, with braces in comments and strings, each scan starting
+  // where the one before would stand inside a comment or a string.
+  const char* const pieces[] = {"{",
+                                "}",
+                                "/*",
+                                "*/",
+                                "\"",
+                                "'",
+                                "\\",
+                                "\n",
+                                "a",
+                                " { ",
+                                "/* KELL:",
+                                "/* KELL: r */\n",
+                                "@media print {\n"};
+  std::mt19937 random(1998);
+  for (int round = 0; round < 30000; ++round) {
+    std::string patch;
+    for (std::size_t n = random() % 40; n > 0; --n) patch += pieces[random() % std::size(pieces)];
+    ASSERT_EQ(straightforwardBlocks(patch), requiredBlocks(patch)) << testing::PrintToString(patch);
+  }
+  // Long patches, where the scans of many blocks run into one another.
+  for (int round = 0; round < 20; ++round) {
+    std::string patch;
+    for (std::size_t n = 2000; n > 0; --n) patch += pieces[random() % std::size(pieces)];
+    ASSERT_EQ(straightforwardBlocks(patch), requiredBlocks(patch)) << testing::PrintToString(patch);
   }
 }
 

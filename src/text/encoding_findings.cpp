@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "text/encoding.h"
+#include "text/encoding_tables.h"
 #include "text/string_utils.h"
 #include "text/utf8_input.h"
 
@@ -13,6 +14,22 @@ namespace {
 std::size_t sequenceLength(const std::string& text, std::size_t at) {
   const std::size_t length = wellFormedUtf8Length(text, at);
   return length > 1 ? length : 0;
+}
+
+// True when the well-formed sequence of `length` bytes at `at` is reported as
+// UTF-8: a four-byte form, a sequence that holds a byte from 80 to 9F, which
+// ISO 8859-2 text never holds, or a character the detection recognises. What
+// is left, two or three bytes from A0 to FF that are no recognised character,
+// ISO 8859-2 text holds as its letters and signs.
+bool reportedAsUtf8(const std::string& text, std::size_t at, std::size_t length) {
+  if (length == 4) return true;
+  auto byteAt = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
+  uint32_t code = byteAt(0) & (0x7Fu >> length);
+  for (std::size_t i = 0; i < length; ++i) {
+    if (byteAt(i) < 0xA0) return true;
+    if (i > 0) code = code << 6 | (byteAt(i) & 0x3Fu);
+  }
+  return encoding_tables::utf8Recognised(code);
 }
 
 // The position of the first byte of 80 (hex) or above at or after `at`, or
@@ -50,13 +67,13 @@ std::size_t skipToContinuationRange(const std::string& text, std::size_t at) {
   return at;
 }
 
-// The first UTF-8 sequence of `text` at or after `utf8From` (npos: none is
-// looked for) and its first Windows-1250 byte, in one pass that ends where
+// The first reported UTF-8 sequence of `text` at or after `utf8From` (npos:
+// none is looked for) and its first Windows-1250 byte, in one pass that ends where
 // what it looks for is found; npos for either where there is none. Each
 // sequence is met at its first continuation byte, the byte after its lead,
 // and passed over whole; a byte from 80 to BF met otherwise is part of no
 // sequence. Leads are never continuation bytes, so sequences neither overlap
-// nor hide one another: these are the sequences that findUtf8Sequence and
+// nor hide one another: these are the sequences that findUnconvertedUtf8 and
 // findWindows1250Byte meet as they read the text from its start.
 void scanEncodings(const std::string& text, std::size_t utf8From, std::size_t& utf8,
                    std::size_t& windows1250) {
@@ -66,7 +83,9 @@ void scanEncodings(const std::string& text, std::size_t utf8From, std::size_t& u
                             windows1250 == std::string::npos);
        at = skipToContinuationRange(text, at)) {
     if (const std::size_t length = at > 0 ? sequenceLength(text, at - 1) : 0) {
-      if (utf8 == std::string::npos && at - 1 >= utf8From) utf8 = at - 1;
+      if (utf8 == std::string::npos && at - 1 >= utf8From && reportedAsUtf8(text, at - 1, length)) {
+        utf8 = at - 1;
+      }
       at += length - 1;
       continue;
     }
@@ -77,12 +96,15 @@ void scanEncodings(const std::string& text, std::size_t utf8From, std::size_t& u
   }
 }
 
-// The encodings of a text read whole; its UTF-8 counts where `utf8Stays`.
+// The encodings of a text read whole. Its byte order mark and its UTF-8
+// count where `utf8Stays`: the conversion of a text taken as UTF-8 drops the
+// mark and turns the rest into references.
 TextEncodings encodingsOf(const std::string& text, bool utf8Stays) {
   TextEncodings found;
-  found.byteOrderMark = startsWithByteOrderMark(text);
+  const bool mark = startsWithByteOrderMark(text);
+  found.byteOrderMark = mark && utf8Stays;
   std::size_t utf8 = 0, windows1250 = 0;
-  const std::size_t utf8From = !utf8Stays ? std::string::npos : found.byteOrderMark ? 3 : 0;
+  const std::size_t utf8From = !utf8Stays ? std::string::npos : mark ? 3 : 0;
   scanEncodings(text, utf8From, utf8, windows1250);
   // Numbered in text order, so that the text is counted once.
   LineCounter lines(text);
@@ -102,6 +124,17 @@ TextEncodings encodingsOf(const std::string& text, bool utf8Stays) {
 std::size_t findUtf8Sequence(const std::string& text, std::size_t from) {
   for (std::size_t at = skipAscii(text, from); at < text.size(); at = skipAscii(text, at + 1)) {
     if (sequenceLength(text, at) != 0) return at;
+  }
+  return std::string::npos;
+}
+
+std::size_t findUnconvertedUtf8(const std::string& text, std::size_t from) {
+  // No sequence begins inside another (its bytes after the lead are no
+  // leads), so the search goes on after each sequence passed over.
+  for (std::size_t at = findUtf8Sequence(text, from); at != std::string::npos;) {
+    const std::size_t length = sequenceLength(text, at);
+    if (reportedAsUtf8(text, at, length)) return at;
+    at = findUtf8Sequence(text, at + length);
   }
   return std::string::npos;
 }
@@ -129,7 +162,7 @@ TextEncodings textFileEncodings(const std::string& content, bool takenAsUtf8) {
 
 void LineEncodings::lineRead(int32_t number, const std::string& line) {
   if (unconvertedUtf8Line == 0 && detectEncoding(line.c_str()) != EncodingUtf8 &&
-      findUtf8Sequence(line) != std::string::npos) {
+      findUnconvertedUtf8(line) != std::string::npos) {
     unconvertedUtf8Line = number;
   }
   if (windows1250Line == 0 && findWindows1250Byte(line) != std::string::npos) {

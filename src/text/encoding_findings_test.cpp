@@ -28,6 +28,48 @@ TEST(EncodingFindings, Utf8Sequences) {
   EXPECT_FALSE(startsWithByteOrderMark("\xEF\xBB"));
 }
 
+TEST(EncodingFindings, OnlyUtf8ThatIso8859TwoTextWouldNotHoldIsReported) {
+  // A sequence of bytes from A0 to FF only that is no recognised character
+  // reads as ISO 8859-2 letters and signs; everything else stays reported.
+  struct {
+    const char* sequence;
+    bool reported;
+  } const cases[] = {
+      {"\xE8\xB9\xBE", false},     // "čšž" in ISO 8859-2, U+8E7E in UTF-8
+      {"\xC2\xA4", false},         // "Â¤", U+00A4, which is not recognised
+      {"\xEF\xBB\xBF", false},     // a byte order mark inside the text
+      {"\xC3\xA9", true},          // "é": recognised, though its bytes are from A0 up
+      {"\xD0\xAF", true},          // Cyrillic, recognised
+      {"\xC5\x91", true},          // "ő": recognised, and holds 91
+      {"\xE2\x80\x93", true},      // the en dash
+      {"\xC8\x80", true},          // U+0200: not recognised, but holds 80
+      {"\xE4\xB8\x80", true},      // U+4E00 likewise
+      {"\xED\x9F\xBF", true},      // U+D7FF, holds 9F
+      {"\xF0\x9F\x93\x9A", true},  // a four-byte form
+      {"\xF3\xA0\xA0\xA0", true},  // a four-byte form of bytes from A0 up
+  };
+  for (const auto& c : cases) {
+    const std::string sequence = c.sequence;
+    const std::size_t expected = c.reported ? 2 : std::string::npos;
+    EXPECT_EQ(0u, findUtf8Sequence(sequence)) << sequence;
+    EXPECT_EQ(expected, findUnconvertedUtf8("a " + sequence + " b")) << sequence;
+    const int32_t line = c.reported ? 2 : 0;
+    EXPECT_EQ(line, templateEncodings("a\nb " + sequence + "\n").unconvertedUtf8Line) << sequence;
+    EXPECT_EQ(line, textFileEncodings("a\nb " + sequence + "\n", false).unconvertedUtf8Line)
+        << sequence;
+    LineEncodings lines;
+    lines.lineRead(1, "plain");
+    lines.lineRead(2, "+x " + sequence);
+    EXPECT_EQ(line, lines.unconvertedUtf8Line) << sequence;
+    EXPECT_EQ(0, lines.windows1250Line) << sequence;
+  }
+  // The search goes on past a sequence it does not report; the sequences of
+  // a text are those met from its start.
+  EXPECT_EQ(5u, findUnconvertedUtf8("\xE8\xB9\xBE \xC2\xC3\xA9"));
+  EXPECT_EQ(6u, findUnconvertedUtf8("\xE8\xB9\xBE\xC2\xA4 \xC3\xA9", 1));
+  EXPECT_EQ(std::string::npos, findUnconvertedUtf8("\xE8\xB9\xBE\xC2\xA4 \xC3\xA9", 7));
+}
+
 TEST(EncodingFindings, Windows1250Bytes) {
   const std::size_t none = std::string::npos;
   struct {
@@ -71,21 +113,22 @@ TEST(EncodingFindings, TheLinesOfTextsReadWhole) {
   const std::string utf8 = "\xE2\x80\x93\xE2\x80\x9E\xE2\x80\x9D";  // taken as UTF-8
   struct {
     std::string text;
-    bool mark;
+    bool templateMark, textFileMark;
     int32_t templateUtf8, textFileUtf8, windows1250;
   } const cases[] = {
-      {"plain\ntext\n", false, 0, 0, 0},
-      {"\xEF\xBB\xBFplain\n", true, 0, 0, 0},  // the mark itself is no finding of UTF-8
-      {"a\nb \xC3\xA9\nc\x96\n", false, 2, 2, 3},
-      {"a\n" + utf8 + "\n\x84\n", false, 2, 0, 3},  // a file taken as UTF-8 is converted
-      {"\xE9t\xE9\n", false, 0, 0, 0},              // Latin-2 letters
+      {"plain\ntext\n", false, false, 0, 0, 0},
+      {"\xEF\xBB\xBFplain\n", true, true, 0, 0, 0},  // the mark itself is no finding of UTF-8
+      {"a\nb \xC3\xA9\nc\x96\n", false, false, 2, 2, 3},
+      {"a\n" + utf8 + "\n\x84\n", false, false, 2, 0, 3},    // a file taken as UTF-8 is converted
+      {"\xEF\xBB\xBF" + utf8 + "\n", true, false, 1, 0, 0},  // its mark dropped
+      {"\xE9t\xE9\n", false, false, 0, 0, 0},                // Latin-2 letters
   };
   for (const auto& c : cases) {
     const TextEncodings asTemplate = templateEncodings(c.text);
     const TextEncodings asTextFile =
         textFileEncodings(c.text, detectEncoding(c.text.c_str()) == EncodingUtf8);
-    EXPECT_EQ(c.mark, asTemplate.byteOrderMark) << c.text;
-    EXPECT_EQ(c.mark, asTextFile.byteOrderMark) << c.text;
+    EXPECT_EQ(c.templateMark, asTemplate.byteOrderMark) << c.text;
+    EXPECT_EQ(c.textFileMark, asTextFile.byteOrderMark) << c.text;
     EXPECT_EQ(c.templateUtf8, asTemplate.unconvertedUtf8Line) << c.text;
     EXPECT_EQ(c.textFileUtf8, asTextFile.unconvertedUtf8Line) << c.text;
     EXPECT_EQ(c.windows1250, asTemplate.windows1250Line) << c.text;
@@ -108,14 +151,15 @@ TEST(EncodingFindings, TheEncodingsOfATextAreWhatTheSearchesFind) {
   // Random texts of the bytes that matter, each near the others: whatever
   // the one pass makes of them, the two searches, reading from the start,
   // find the same.
-  const char* const pieces[] = {"a",    "\n",           "\x80", "\x96", "\x9F",    "\xA9",
-                                "\xBF", "\xC3",         "\xE2", "\xED", "\xF0",    "\xF4",
-                                "\xE9", "\xEF\xBB\xBF", "\xC0", "\x90", "abcdefgh"};
+  const char* const pieces[] = {"a",    "\n",   "\x80", "\x96",         "\x9F",    "\xA9",
+                                "\xBF", "\xC3", "\xE2", "\xED",         "\xF0",    "\xF4",
+                                "\xE9", "\xE8", "\xB9", "\xEF\xBB\xBF", "\xC0",    "\x90",
+                                "\xA4", "\xC2", "\xF3", "\xA0",         "abcdefgh"};
   std::mt19937 random(8859);
   for (int round = 0; round < 20000; ++round) {
     std::string text;
     for (std::size_t n = random() % 12; n > 0; --n) text += pieces[random() % std::size(pieces)];
-    const std::size_t utf8 = findUtf8Sequence(text, startsWithByteOrderMark(text) ? 3 : 0);
+    const std::size_t utf8 = findUnconvertedUtf8(text, startsWithByteOrderMark(text) ? 3 : 0);
     const std::size_t windows1250 = findWindows1250Byte(text);
     const int32_t utf8Line = utf8 == std::string::npos ? 0 : lineOf(text, utf8);
     const int32_t windows1250Line =
