@@ -35,24 +35,12 @@ import subprocess
 import sys
 import tempfile
 
+import chromium
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 SITE = os.path.join(REPO, "examples", "site")
 EXPECTED = os.path.join(HERE, "expected")
-SKIPPED = 77
-
-# Debian's chromium, headless and offline: no first-run work, no background
-# traffic, no updates, a profile of its own per page.
-BROWSER_FLAGS = [
-    "--headless",
-    "--disable-gpu",
-    "--disable-quic",
-    "--no-first-run",
-    "--disable-background-networking",
-    "--disable-component-update",
-    "--disable-sync",
-    "--dump-dom",
-]
 
 WHITE_SPACE = re.compile(r"[ \t\n\r\f]+")
 # Elements whose content is no text for the reader.
@@ -176,12 +164,8 @@ def copy_site_inputs(target):
 def load(browser, page):
     profile = tempfile.mkdtemp(prefix="varnok-chromium-")
     try:
-        flags = BROWSER_FLAGS + ["--user-data-dir=" + profile]
-        # Chromium refuses to run as root inside its sandbox.
-        if hasattr(os, "geteuid") and os.geteuid() == 0:
-            flags.append("--no-sandbox")
         result = subprocess.run(
-            [browser] + flags + ["file://" + page],
+            chromium.arguments(browser, profile) + ["--dump-dom", "file://" + page],
             stdin=subprocess.DEVNULL,
             stdout=subprocess.PIPE,
             stderr=subprocess.PIPE,
@@ -204,13 +188,9 @@ def main():
     parser.add_argument("--update", action="store_true", help="rewrite the expected texts")
     options = parser.parse_args()
 
-    browser = shutil.which("chromium")
+    browser = chromium.find()
     if browser is None:
-        if os.environ.get("CI") == "true":
-            print("FAILED: chromium is not installed (apt-get install chromium)")
-            return 1
-        print("skipped: chromium is not installed (apt-get install chromium)")
-        return SKIPPED
+        return chromium.unavailable("chromium is not installed (apt-get install chromium)")
 
     work = tempfile.mkdtemp(prefix="varnok-browser-")
     try:
