@@ -99,33 +99,47 @@ PreparedText prepareText(std::string_view bytes, bool optionStarts) {
   PreparedText prepared{bytes, {}};
   const char* data = bytes.data();
   const char* end = data + bytes.size();
-  // The runs of three line feeds are found in one search over the whole
-  // text, not in each piece.
+  // Each of the three searches below goes over the text once: what it found
+  // is kept until the pieces have passed it, and only then is it searched
+  // for again, from there on. Searching again at every piece would go over
+  // the stretch up to the next find once per piece in it: a long select list
+  // with few "$" has an option start in every line.
+  auto dollarFrom = [&](const char* from) -> const char* {
+    const void* found = std::memchr(from, syntax::kDollar, static_cast<std::size_t>(end - from));
+    return found == nullptr ? end : static_cast<const char*>(found);
+  };
   auto runFrom = [&](const char* from) -> const char* {
     const std::size_t found = bytes.find("\n\n\n", static_cast<std::size_t>(from - data));
-    return found == std::string_view::npos ? nullptr : data + found;
+    return found == std::string_view::npos ? end : data + found;
   };
+  // An option start holds no "$" and no name character, so one found beyond
+  // the next "$" is still the next after it, and still whole.
+  auto optionFrom = [&](const char* from) -> const char* {
+    return optionStarts ? nextOptionStart(from, end) : end;
+  };
+  const char* dollar = dollarFrom(data);
+  const char* option = optionFrom(data);
   const char* run = runFrom(data);
   for (const char* at = data; at < end;) {
     const char* stop;
-    if (*at == syntax::kDollar) {
+    if (at == dollar) {
       stop = at + 1;
       while (stop < end && isNameCharacter(*stop)) ++stop;
       prepared.pieces.push_back(
           {std::size_t(at - data), std::size_t(stop - at), true, false, false, -1});
+      dollar = dollarFrom(stop);
     } else {
-      stop = static_cast<const char*>(std::memchr(at, syntax::kDollar, end - at));
-      if (stop == nullptr) stop = end;
-      const bool option = optionStarts && optionStartAt(at, static_cast<std::size_t>(stop - at));
       // A piece also ends where an option start begins: it starts a piece
       // of its own. An option start holds no line feed, so no run of them
       // spans the cut.
-      if (optionStarts) stop = nextOptionStart(option ? at + 1 : at, stop);
-      const bool lineFeedRun = run != nullptr && run < stop;
+      const bool startsOption = at == option;
+      if (startsOption) option = optionFrom(at + 1);
+      stop = std::min(dollar, option);
+      const bool lineFeedRun = run < stop;
       prepared.pieces.push_back(
-          {std::size_t(at - data), std::size_t(stop - at), false, lineFeedRun, option, -1});
+          {std::size_t(at - data), std::size_t(stop - at), false, lineFeedRun, startsOption, -1});
       // The next run after this piece; a run never spans a "$".
-      while (run != nullptr && run < stop) {
+      while (run < stop) {
         const char* after = run;
         while (after < end && *after == '\n') ++after;
         run = runFrom(after);
