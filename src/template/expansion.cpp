@@ -156,9 +156,9 @@ void FastExpansion::planEntries(const PlaceholderTable& table) {
     EntryPlan& plan = plans_[i];
     const std::string& name = *plan.name;
     // Cut once here, put in at every form; the plans stay where they are.
-    plan.preparedReplacement = prepareText(plan.replacement, optionList_ != nullptr);
+    plan.preparedReplacement = prepareText(plan.replacement, optionValues_.get());
     if (plan.value->kind == KindBlock || plan.value->kind == KindBlockWithMarker) {
-      plan.preparedText = prepareText(plan.value->text, optionList_ != nullptr);
+      plan.preparedText = prepareText(plan.value->text, optionValues_.get());
     }
     switch (plan.value->kind) {
       case KindDollar:

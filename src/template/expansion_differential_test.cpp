@@ -114,6 +114,14 @@ TEST(ExpansionTraps, EachShortcutGivesTheLiteralPage) {
        "<!-- $c_begin --><!-- $a_begin -->\n<option value=\"v<!-- $b_begin -->1\"><!-- $b_end "
        "-->\nX<!-- $a_end -->\n<!-- $c_end -->",
        "\nX"},
+      {"an option element that a line feed cuts, joined once the block's filter drops it",
+       tableOf({{"IndexKihagy", v("v1", D)}, {"a", v("", B)}, {"b", v("", B)}}),
+       "<!-- $b_begin -->\n<!-- $a_begin -->X\n<option value=\"v1\n<option "
+       "value=\"v1\">\n<!-- $a_end -->\">A\n<!-- $b_end -->Z",
+       "\nXZ"},
+      {"an option element that a marker cuts, joined once the marker is filled",
+       tableOf({{"IndexKihagy", v("v1", D)}, {"a", v(">", M)}, {"b", v("", B)}}),
+       "<!-- $b_begin -->\n<option value=\"v1\"<!-- $a -->A\n<!-- $b_end -->Z", "Z"},
   };
   for (const Trap& trap : traps) {
     std::string fast = trap.templateText;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <type_traits>
 
@@ -44,9 +45,36 @@ const char* nextOptionStart(const char* at, const char* end) {
   for (;;) {
     at = static_cast<const char*>(std::memchr(at, '<', static_cast<std::size_t>(end - at)));
     if (at == nullptr) return end;
+    // Most option starts are written in small letters.
+    if (end - at >= static_cast<std::ptrdiff_t>(kOptionStartSize) &&
+        std::memcmp(at, syntax::kOptionStart.data(), kOptionStartSize) == 0) {
+      return at;
+    }
     if (optionStartAt(at, static_cast<std::size_t>(end - at))) return at;
     ++at;
   }
+}
+
+// Whether the option start at `at`, in a text that ends at `end`, is quiet:
+// bytes from it that no edit can change tell already that it begins the
+// element of no listed value, whatever follows them. Edits change a text's
+// bytes only at its "$" (a marker takes the five bytes before one), at its
+// ends, and at line feeds (a block's last kept line loses the one that ends
+// it). A quiet start needs no token of its own: the filter never drops a
+// line for it, and no edit changes that.
+bool quietOptionStart(const char* at, const char* end, const OptionValues& optionValues) {
+  const std::size_t available =
+      std::min(static_cast<std::size_t>(end - at), optionValues.longestElement() + kOpenSize);
+  const std::string_view text(at, available);
+  std::size_t deciding;
+  bool matches;
+  if (!optionValues.decide(text, deciding, matches) || matches) return false;
+  // The option start itself holds no "$" and no line feed.
+  const std::size_t watched = std::min(available, deciding + kOpenSize);
+  for (std::size_t i = kOptionStartSize; i < watched; ++i) {
+    if (at[i] == syntax::kDollar || (at[i] == '\n' && i < deciding)) return false;
+  }
+  return true;
 }
 
 // The share of a gap that new tokens packed to one side of it take.
@@ -95,7 +123,7 @@ static void presetMarkerContexts(PreparedText& prepared) {
   }
 }
 
-PreparedText prepareText(std::string_view bytes, bool optionStarts) {
+PreparedText prepareText(std::string_view bytes, const OptionValues* optionValues) {
   PreparedText prepared{bytes, {}};
   const char* data = bytes.data();
   const char* end = data + bytes.size();
@@ -112,10 +140,16 @@ PreparedText prepareText(std::string_view bytes, bool optionStarts) {
     const std::size_t found = bytes.find("\n\n\n", static_cast<std::size_t>(from - data));
     return found == std::string_view::npos ? end : data + found;
   };
-  // An option start holds no "$" and no name character, so one found beyond
-  // the next "$" is still the next after it, and still whole.
+  // The next option start that is not quiet. An option start holds no "$"
+  // and no name character, so one found beyond the next "$" is still the
+  // next after it, and still whole.
   auto optionFrom = [&](const char* from) -> const char* {
-    return optionStarts ? nextOptionStart(from, end) : end;
+    if (optionValues == nullptr) return end;
+    for (;;) {
+      const char* found = nextOptionStart(from, end);
+      if (found == end || !quietOptionStart(found, end, *optionValues)) return found;
+      from = found + 1;
+    }
   };
   const char* dollar = dollarFrom(data);
   const char* option = optionFrom(data);
@@ -129,9 +163,9 @@ PreparedText prepareText(std::string_view bytes, bool optionStarts) {
           {std::size_t(at - data), std::size_t(stop - at), true, false, false, -1});
       dollar = dollarFrom(stop);
     } else {
-      // A piece also ends where an option start begins: it starts a piece
-      // of its own. An option start holds no line feed, so no run of them
-      // spans the cut.
+      // A piece also ends where an option start that is not quiet begins:
+      // it starts a piece of its own. An option start holds no line feed, so
+      // no run of them spans the cut.
       const bool startsOption = at == option;
       if (startsOption) option = optionFrom(at + 1);
       stop = std::min(dollar, option);
@@ -161,7 +195,7 @@ TokenPage::TokenPage(std::string text, TokenIndex& index, const OptionValues* op
   tail_.prev = &head_;
   lineFeedNotes_.reserve(256);
   std::vector<Token*> newDollars;
-  insertTokens(&head_, prepareText(keep(std::move(text)), trackOptions_), newDollars);
+  insertTokens(&head_, prepareText(keep(std::move(text)), optionValues_), newDollars);
   for (Token* dollarToken : newDollars) fileToken(dollarToken);
 }
 
@@ -173,12 +207,11 @@ TokenPage::~TokenPage() {
 }
 
 std::string TokenPage::text() const {
-  std::string bytes(byteCount_, '\0');
-  char* out = &bytes[0];
-  for (const Token* t = head_.next; t != &tail_; t = t->next) {
-    std::memcpy(out, t->data, t->size);
-    out += t->size;
-  }
+  // Appended, not copied over a cleared string: a page of tens of megabytes
+  // is then written once.
+  std::string bytes;
+  bytes.reserve(byteCount_);
+  for (const Token* t = head_.next; t != &tail_; t = t->next) bytes.append(t->data, t->size);
   return bytes;
 }
 
@@ -343,11 +376,16 @@ Token* TokenPage::insertTokens(Token* where, const PreparedText& text,
   }
   if (last == where) return last;
   assignLabels(where->next, last);
-  // Filed once the new tokens have their labels.
-  for (Token* t = where->next; options > 0; t = t->next) {
-    if (t->option) {
-      options_.insert(t);
-      --options;
+  // Filed once the new tokens have their labels. They stand together, in
+  // page order: each goes in right after the one before, where the set is
+  // searched only once.
+  if (options > 0) {
+    auto at = options_.lower_bound(where->next->label);
+    for (Token* t = where->next; options > 0; t = t->next) {
+      if (t->option) {
+        at = std::next(options_.insert(at, t));
+        --options;
+      }
     }
   }
   return last;

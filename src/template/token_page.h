@@ -14,9 +14,13 @@
 //     and marker context.
 // A page that tracks option starts (for the option filter of kept blocks)
 // also cuts its text tokens where the start of an option element,
-// syntax::kOptionStart in any case of its letters, begins: such a token is an
-// option token, every one is in the page's set of them, and no text token
-// holds that start anywhere but at its first byte. The start holds no "$", no
+// syntax::kOptionStart in any case of its letters, begins, unless the start
+// is quiet: such a token is an option token, every one is in the page's set
+// of them, and no text token holds a start that is not quiet anywhere but at
+// its first byte. A start is quiet when the bytes after it that no edit
+// changes tell already that it begins the element of no listed value
+// (quietOptionStart in token_page.cpp): the filter never drops a line for
+// it, wherever it stands, so it needs no token. The start holds no "$", no
 // line feed and its "<" only as its first byte, so no edit of the page but
 // one that joins bytes can make or break one.
 // After finishLineFeeds, no three line feeds stand in a row anywhere.
@@ -38,7 +42,8 @@ struct Token {
   uint64_t label = 0;
   bool dollar = false;
   bool alive = false;
-  // A text token that begins with an option start (see above).
+  // A text token that begins with an option start that is not quiet (see
+  // above).
   bool option = false;
   // Of an option token: known to begin no line that the option filter drops,
   // except as the first line of a block, until an edit comes near it (see
@@ -77,7 +82,7 @@ struct PreparedText {
     std::size_t size;
     bool dollar;
     bool lineFeedRun;
-    bool option;  // a text piece that begins with an option start
+    bool option;  // a text piece that begins with an option start, not quiet
     // Of a dollar piece: 1 or 0 when the text alone tells whether it stands
     // in marker context wherever the text goes, -1 when the page tells.
     int8_t markerContext;
@@ -86,9 +91,9 @@ struct PreparedText {
   std::vector<Piece> pieces;
 };
 
-// With `optionStarts`, text pieces are also cut where an option start
-// begins, as on a page that tracks them.
-PreparedText prepareText(std::string_view bytes, bool optionStarts);
+// With `optionValues`, text pieces are also cut where an option start that
+// is not quiet begins, as on a page that tracks them with those values.
+PreparedText prepareText(std::string_view bytes, const OptionValues* optionValues);
 
 // Orders tokens by position in the page; also finds by label.
 struct TokenOrder {
@@ -118,7 +123,7 @@ class TokenPage {
   // Tokenises `text`, which the page keeps, and files its dollar tokens. With
   // `optionValues` (the values whose option elements kept blocks lose),
   // which must outlive the page, it tracks option starts, and every text put
-  // in must then be prepared with them.
+  // in must then be prepared with the same values.
   TokenPage(std::string text, TokenIndex& index, const OptionValues* optionValues);
   ~TokenPage();
   TokenPage(const TokenPage&) = delete;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -101,30 +102,29 @@ void TokenPage::checkInvariants() const {
   require(bytes == byteCount_, "the byte count differs from the tokens' bytes");
   if (!trackOptions_) return;
   // Every option start of the page, also one across tokens, begins an option
-  // token: each stretch of text tokens between dollar tokens is searched as
-  // one.
+  // token or is quiet: the element it begins is no listed value's, read as
+  // the filter reads it, up to its line feed. The page is searched as one
+  // text: an option start holds no "$" and no name character, so none
+  // reaches into a dollar token.
   std::size_t options = 0;
-  std::string stretch;
+  std::string all;
+  all.reserve(byteCount_);
   std::vector<std::pair<std::size_t, const Token*>> starts;
-  for (const Token* t = head_.next;; t = t->next) {
-    if (t == &tail_ || t->dollar) {
-      for (std::size_t at = stretch.find('<'); at != std::string::npos;
-           at = stretch.find('<', at + 1)) {
-        if (!optionStartAt(stretch.data() + at, stretch.size() - at)) continue;
-        auto token = std::lower_bound(starts.begin(), starts.end(), at,
-                                      [](const std::pair<std::size_t, const Token*>& s,
-                                         std::size_t a) { return s.first < a; });
-        require(token != starts.end() && token->first == at && token->second->option,
-                "an option start that begins no option token");
-      }
-      stretch.clear();
-      starts.clear();
-      if (t == &tail_) break;
-      continue;
-    }
-    starts.emplace_back(stretch.size(), t);
-    stretch.append(t->data, t->size);
+  for (const Token* t = head_.next; t != &tail_; t = t->next) {
+    starts.emplace_back(all.size(), t);
+    all.append(t->data, t->size);
     options += t->option && !t->optionSettled ? 1 : 0;
+  }
+  for (std::size_t at = all.find('<'); at != std::string::npos; at = all.find('<', at + 1)) {
+    if (!optionStartAt(all.data() + at, all.size() - at)) continue;
+    auto token = std::lower_bound(
+        starts.begin(), starts.end(), at,
+        [](const std::pair<std::size_t, const Token*>& s, std::size_t a) { return s.first < a; });
+    if (token != starts.end() && token->first == at && token->second->option) continue;
+    std::string_view element(all.data() + at, all.size() - at);
+    element = element.substr(0, std::min(element.find('\n'), optionReach_));
+    require(!optionValues_->matchesAny(element),
+            "an option start that begins no option token and is not quiet");
   }
   require(options == options_.size(), "the set of unsettled option tokens differs from the list");
   require(tokens == liveTokens_, "the count of live tokens differs from the list");
