@@ -122,6 +122,15 @@ TEST(ExpansionTraps, EachShortcutGivesTheLiteralPage) {
       {"an option element that a marker cuts, joined once the marker is filled",
        tableOf({{"IndexKihagy", v("v1", D)}, {"a", v(">", M)}, {"b", v("", B)}}),
        "<!-- $b_begin -->\n<option value=\"v1\"<!-- $a -->A\n<!-- $b_end -->Z", "Z"},
+      {"an option element that a value ends, joined once the marker after it is filled",
+       tableOf({{"IndexKihagy", v("v1", D)},
+                {"a", v("<option value=\"v1\"<!-- ", M)},
+                {"b", v(">", M)},
+                {"c", v("", B)}}),
+       "<!-- $c_begin -->\n<!-- $a -->$b -->A\n<!-- $c_end -->Z", "Z"},
+      {"a dropped line between empty ones leaves three line feeds in a row",
+       tableOf({{"IndexKihagy", v("v1", D)}, {"k", v("", B)}}),
+       "<!-- $k_begin -->\nA\n\n<option value=\"v1\">\n\nB<!-- $k_end -->Z", "\nA\n\nBZ"},
   };
   for (const Trap& trap : traps) {
     std::string fast = trap.templateText;

@@ -35,8 +35,7 @@ bool OptionValues::matchesAny(std::string_view text) const {
   return any;
 }
 
-bool OptionValues::decide(std::string_view text, std::size_t& deciding, bool& matches) const {
-  deciding = 0;
+bool OptionValues::decide(std::string_view text, bool& matches) const {
   matches = false;
   // An element of a value with a double quote is compared as it is: it is
   // told apart at its first differing byte, or found whole.
@@ -52,7 +51,6 @@ bool OptionValues::decide(std::string_view text, std::size_t& deciding, bool& ma
     } else if (at == text.size()) {
       return false;
     }
-    deciding = std::max(deciding, at < element.size() ? at + 1 : at);
   }
   if (byValue_.empty()) return true;
   // The other elements are named by the bytes up to the first double quote
@@ -64,18 +62,10 @@ bool OptionValues::decide(std::string_view text, std::size_t& deciding, bool& ma
   const std::size_t reach = std::min(text.size(), longest_);
   std::size_t quote = kStart;
   while (quote < reach && text[quote] != '"') ++quote;
-  if (quote == reach) {
-    deciding = std::max(deciding, reach);
-    return reach == longest_;
-  }
+  if (quote == reach) return reach == longest_;
   const std::size_t length = quote - kStart;
-  if (length >= byLength_.size() || byLength_[length].empty()) {
-    deciding = std::max(deciding, quote + 1);
-    return true;
-  }
-  const std::size_t closed = quote + syntax::kOptionEnd.size();
-  if (closed > text.size()) return false;
-  deciding = std::max(deciding, closed);
+  if (length >= byLength_.size() || byLength_[length].empty()) return true;
+  if (quote + syntax::kOptionEnd.size() > text.size()) return false;
   if (beginsFolded(text.substr(quote), syntax::kOptionEnd)) {
     // The values of that length, compared folded as they stand.
     const std::string_view value = text.substr(kStart, length);

@@ -48,10 +48,9 @@ class OptionValues {
   bool matchesAny(std::string_view text) const;
   // Whether the bytes of `text`, which begins with an option start
   // (syntax::kOptionStart), tell if it begins with the option element of a
-  // value, whatever follows them. When they do, `deciding` is how many of
-  // them tell it, and `matches` what matchesAny gives for every text that
-  // begins with those bytes.
-  bool decide(std::string_view text, std::size_t& deciding, bool& matches) const;
+  // value, whatever follows them; when they do, `matches` is what matchesAny
+  // gives for every text that begins with them.
+  bool decide(std::string_view text, bool& matches) const;
 
  private:
   static std::string folded(std::string_view text);

@@ -58,23 +58,42 @@ const char* nextOptionStart(const char* at, const char* end) {
 // Whether the option start at `at`, in a text that ends at `end`, is quiet:
 // bytes from it that no edit can change tell already that it begins the
 // element of no listed value, whatever follows them. Edits change a text's
-// bytes only at its "$" (a marker takes the five bytes before one), at its
-// ends, and at line feeds (a block's last kept line loses the one that ends
-// it). A quiet start needs no token of its own: the filter never drops a
-// line for it, and no edit changes that.
+// bytes only at its "$" and the five bytes before one (a marker's), at line
+// feeds (a block's last kept line loses the one that ends it) and beyond its
+// ends, where a "$" may follow: the bytes that stay reach to the first line
+// feed, or to five bytes before the first "$" or the end, and no further
+// than the longest element. A quiet start needs no token of its own: the
+// filter never drops a line for it, and no edit changes that.
 bool quietOptionStart(const char* at, const char* end, const OptionValues& optionValues) {
-  const std::size_t available =
-      std::min(static_cast<std::size_t>(end - at), optionValues.longestElement() + kOpenSize);
-  const std::string_view text(at, available);
-  std::size_t deciding;
-  bool matches;
-  if (!optionValues.decide(text, deciding, matches) || matches) return false;
-  // The option start itself holds no "$" and no line feed.
-  const std::size_t watched = std::min(available, deciding + kOpenSize);
-  for (std::size_t i = kOptionStartSize; i < watched; ++i) {
-    if (at[i] == syntax::kDollar || (at[i] == '\n' && i < deciding)) return false;
+  const std::size_t reach = optionValues.longestElement() + kOpenSize;
+  const char* limit = static_cast<std::size_t>(end - at) > reach ? at + reach : end;
+  // The option start itself holds no "$" and no line feed. The five bytes
+  // before a "$" that a marker takes hold no line feed either.
+  const char* stop = at + kOptionStartSize;
+  while (stop < limit && *stop != syntax::kDollar && *stop != '\n') ++stop;
+  if (stop == limit || *stop == syntax::kDollar) {
+    if (stop - at < static_cast<std::ptrdiff_t>(kOptionStartSize + kOpenSize)) return false;
+    stop -= kOpenSize;
   }
-  return true;
+  bool matches;
+  return optionValues.decide(std::string_view(at, static_cast<std::size_t>(stop - at)), matches) &&
+         !matches;
+}
+
+// Files `count` tokens that `wanted` picks from `first` on, which stand
+// together in page order, into `set`: each goes in right after the one
+// before, where the set is searched only once.
+template <typename Wanted>
+void fileInOrder(std::set<Token*, TokenOrder>& set, Token* first, std::size_t count,
+                 Wanted wanted) {
+  if (count == 0) return;
+  auto at = set.lower_bound(first->label);
+  for (Token* t = first; count > 0; t = t->next) {
+    if (wanted(t)) {
+      at = std::next(set.insert(at, t));
+      --count;
+    }
+  }
 }
 
 // The share of a gap that new tokens packed to one side of it take.
@@ -123,7 +142,8 @@ static void presetMarkerContexts(PreparedText& prepared) {
   }
 }
 
-PreparedText prepareText(std::string_view bytes, const OptionValues* optionValues) {
+PreparedText prepareText(std::string_view bytes, const OptionValues* optionValues,
+                         bool cutOptionStarts) {
   PreparedText prepared{bytes, {}};
   const char* data = bytes.data();
   const char* end = data + bytes.size();
@@ -160,18 +180,27 @@ PreparedText prepareText(std::string_view bytes, const OptionValues* optionValue
       stop = at + 1;
       while (stop < end && isNameCharacter(*stop)) ++stop;
       prepared.pieces.push_back(
-          {std::size_t(at - data), std::size_t(stop - at), true, false, false, -1});
+          {std::size_t(at - data), std::size_t(stop - at), true, false, false, false, -1});
       dollar = dollarFrom(stop);
-    } else {
+    } else if (cutOptionStarts) {
       // A piece also ends where an option start that is not quiet begins:
       // it starts a piece of its own. An option start holds no line feed, so
       // no run of them spans the cut.
       const bool startsOption = at == option;
       if (startsOption) option = optionFrom(at + 1);
       stop = std::min(dollar, option);
-      const bool lineFeedRun = run < stop;
+      prepared.pieces.push_back({std::size_t(at - data), std::size_t(stop - at), false, run < stop,
+                                 startsOption, false, -1});
+    } else {
+      // The first option start that is not quiet makes the piece pending;
+      // the rest of it is searched when the piece is cut.
+      stop = dollar;
+      const bool pending = option < stop;
+      if (pending) option = optionFrom(stop);
       prepared.pieces.push_back(
-          {std::size_t(at - data), std::size_t(stop - at), false, lineFeedRun, startsOption, -1});
+          {std::size_t(at - data), std::size_t(stop - at), false, run < stop, false, pending, -1});
+    }
+    if (!prepared.pieces.back().dollar) {
       // The next run after this piece; a run never spans a "$".
       while (run < stop) {
         const char* after = run;
@@ -195,7 +224,7 @@ TokenPage::TokenPage(std::string text, TokenIndex& index, const OptionValues* op
   tail_.prev = &head_;
   lineFeedNotes_.reserve(256);
   std::vector<Token*> newDollars;
-  insertTokens(&head_, prepareText(keep(std::move(text)), optionValues_), newDollars);
+  insertTokens(&head_, prepareText(keep(std::move(text)), optionValues_, false), newDollars);
   for (Token* dollarToken : newDollars) fileToken(dollarToken);
 }
 
@@ -249,6 +278,7 @@ void TokenPage::freeToken(Token* token) {
   // Freed right after it is unlinked, before any label changes: the set of
   // option tokens still finds it by its label.
   if (token->option && !token->optionSettled) options_.erase(token);
+  if (token->optionsPending) pending_.erase(token);
   token->alive = false;
   --liveTokens_;
   // The links stay as they were: a walk that holds this token can still reach
@@ -290,8 +320,13 @@ Token* TokenPage::splitAt(Token* token, std::size_t offset) {
   byteCount_ -= rest->size;
   linkAfter(token, rest);
   assignLabels(rest, rest);
-  // A run of line feeds noted in the whole token may now lie in either part.
+  // A run of line feeds noted in the whole token may now lie in either part,
+  // and so may the option starts of a pending one.
   if (token->lineFeedsNoted) noteLineFeeds(rest, true);
+  if (token->optionsPending) {
+    rest->optionsPending = true;
+    pending_.insert(pending_.upper_bound(token->label), rest);
+  }
   return rest;
 }
 
@@ -363,12 +398,15 @@ Token* TokenPage::insertTokens(Token* where, const PreparedText& text,
                                std::vector<Token*>& newDollars) {
   Token* last = where;
   std::size_t options = 0;
+  std::size_t pending = 0;
   for (const PreparedText::Piece& piece : text.pieces) {
     Token* token = newText(text.bytes.data() + piece.offset, piece.size);
     token->dollar = piece.dollar;
     token->presetContext = piece.markerContext;
     token->option = piece.option && trackOptions_;
+    token->optionsPending = piece.pending && trackOptions_;
     if (token->option) ++options;
+    if (token->optionsPending) ++pending;
     if (piece.dollar) newDollars.push_back(token);
     linkAfter(last, token);
     last = token;
@@ -376,18 +414,9 @@ Token* TokenPage::insertTokens(Token* where, const PreparedText& text,
   }
   if (last == where) return last;
   assignLabels(where->next, last);
-  // Filed once the new tokens have their labels. They stand together, in
-  // page order: each goes in right after the one before, where the set is
-  // searched only once.
-  if (options > 0) {
-    auto at = options_.lower_bound(where->next->label);
-    for (Token* t = where->next; options > 0; t = t->next) {
-      if (t->option) {
-        at = std::next(options_.insert(at, t));
-        --options;
-      }
-    }
-  }
+  // Filed once the new tokens have their labels.
+  fileInOrder(options_, where->next, options, [](const Token* t) { return t->option; });
+  fileInOrder(pending_, where->next, pending, [](const Token* t) { return t->optionsPending; });
   return last;
 }
 
@@ -520,6 +549,68 @@ void TokenPage::replaceMarkedStretch(Token* first, Token* last, const PreparedTe
   Position start = markerStart(first);
   Token* firstToken = splitAt(start.token, start.offset);
   replaceTokens(firstToken, afterLast->prev, replacement);
+}
+
+void TokenPage::cutPendingOptionStarts(Token* first, Token* last) {
+  for (auto at = pending_.upper_bound(first->label);
+       at != pending_.end() && (*at)->label < last->label;) {
+    Token* t = *at;
+    at = pending_.erase(at);
+    t->optionsPending = false;
+    dropListedInnerLines(t);
+    // The option tokens cut from it stand together in the set, in order.
+    auto into = options_.lower_bound(t->label);
+    // Its end stands for the end of a text: an option start whose bytes
+    // reach it is not quiet.
+    for (std::size_t from = 0;;) {
+      const char* end = t->data + t->size;
+      const char* found = nextOptionStart(t->data + from, end);
+      if (found == end) break;
+      if (quietOptionStart(found, end, *optionValues_)) {
+        from = static_cast<std::size_t>(found - t->data) + 1;
+        continue;
+      }
+      t = splitAt(t, static_cast<std::size_t>(found - t->data));
+      t->option = true;
+      into = std::next(options_.insert(into, t));
+      from = 1;
+    }
+  }
+}
+
+void TokenPage::dropListedInnerLines(Token* t) {
+  // The lines that begin after a line feed of the token and end at a later
+  // one stand wholly in it, and in the block: what the filter does to them
+  // is told by their bytes. A dropped one goes with the line feed that ends
+  // it, as it would by an edit. The bytes around them stay, and so does
+  // everything the index and the option tokens know.
+  const char* data = t->data;
+  const char* end = data + t->size;
+  const char* firstLineFeed = static_cast<const char*>(std::memchr(data, '\n', t->size));
+  if (firstLineFeed == nullptr) return;
+  std::string kept;
+  const char* copied = data;  // the bytes before it are in `kept`
+  for (const char* line = firstLineFeed + 1; line < end;) {
+    const char* lineEnd =
+        static_cast<const char*>(std::memchr(line, '\n', static_cast<std::size_t>(end - line)));
+    if (lineEnd == nullptr) break;
+    const char* content = line;
+    while (content < lineEnd && (*content == ' ' || *content == '\t')) ++content;
+    const std::string_view text(content, static_cast<std::size_t>(lineEnd - content));
+    if (optionStartAt(content, text.size()) && optionValues_->matchesAny(text)) {
+      if (kept.empty()) kept.reserve(t->size);
+      kept.append(copied, static_cast<std::size_t>(line - copied));
+      copied = lineEnd + 1;
+    }
+    line = lineEnd + 1;
+  }
+  if (copied == data) return;
+  kept.append(copied, static_cast<std::size_t>(end - copied));
+  byteCount_ -= t->size - kept.size();
+  t->size = kept.size();
+  t->data = keep(std::move(kept)).data();
+  // Lines of line feeds may now follow one another.
+  noteLineFeeds(t, true);
 }
 
 bool TokenPage::markersAdjacent(Token* first, Token* last) const {

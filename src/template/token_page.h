@@ -17,10 +17,14 @@
 // syntax::kOptionStart in any case of its letters, begins, unless the start
 // is quiet: such a token is an option token, every one is in the page's set
 // of them, and no text token holds a start that is not quiet anywhere but at
-// its first byte. A start is quiet when the bytes after it that no edit
-// changes tell already that it begins the element of no listed value
-// (quietOptionStart in token_page.cpp): the filter never drops a line for
-// it, wherever it stands, so it needs no token. The start holds no "$", no
+// its first byte, unless it is pending. A start is quiet when the bytes after
+// it that no edit changes tell already that it begins the element of no
+// listed value (quietOptionStart in token_page.cpp): the filter never drops
+// a line for it, wherever it stands, so it needs no token. The page's own
+// text is not cut where it is tokenised: a text token of it that holds a
+// start that is not quiet is pending, in the page's set of pending tokens,
+// and is cut when the filter of a block that holds it first runs, since
+// much of a page may never stand in a kept block. The start holds no "$", no
 // line feed and its "<" only as its first byte, so no edit of the page but
 // one that joins bytes can make or break one.
 // After finishLineFeeds, no three line feeds stand in a row anywhere.
@@ -45,6 +49,9 @@ struct Token {
   // A text token that begins with an option start that is not quiet (see
   // above).
   bool option = false;
+  // Of a text token: it may hold option starts that are not quiet and are
+  // not cut yet (see above).
+  bool optionsPending = false;
   // Of an option token: known to begin no line that the option filter drops,
   // except as the first line of a block, until an edit comes near it (see
   // TokenPage::dropListedOptionLines).
@@ -82,7 +89,8 @@ struct PreparedText {
     std::size_t size;
     bool dollar;
     bool lineFeedRun;
-    bool option;  // a text piece that begins with an option start, not quiet
+    bool option;   // a text piece that begins with an option start, not quiet
+    bool pending;  // a text piece that holds one, not cut
     // Of a dollar piece: 1 or 0 when the text alone tells whether it stands
     // in marker context wherever the text goes, -1 when the page tells.
     int8_t markerContext;
@@ -91,9 +99,12 @@ struct PreparedText {
   std::vector<Piece> pieces;
 };
 
-// With `optionValues`, text pieces are also cut where an option start that
-// is not quiet begins, as on a page that tracks them with those values.
-PreparedText prepareText(std::string_view bytes, const OptionValues* optionValues);
+// With `optionValues`, as on a page that tracks option starts with those
+// values, the option starts that are not quiet are found: with
+// `cutOptionStarts`, text pieces are also cut where each begins, as text that
+// edits put in wants them; else a text piece that holds one is pending.
+PreparedText prepareText(std::string_view bytes, const OptionValues* optionValues,
+                         bool cutOptionStarts = true);
 
 // Orders tokens by position in the page; also finds by label.
 struct TokenOrder {
@@ -165,7 +176,7 @@ class TokenPage {
   // after its spaces and tabs, begins with one of the option texts (the
   // letters A to Z in any case) goes, and the rest are joined with line feeds
   // again. Costs the unsettled option starts in the text and the lines
-  // dropped, not the text.
+  // dropped, not the text, but for the bytes of its pending tokens, once.
   void dropListedOptionLines(Token* first, Token* last);
 
   // Shortens every run of three or more line feeds to two. Only the places
@@ -223,6 +234,11 @@ class TokenPage {
   // An option start that the join before `afterJoin` made, cut into a token
   // of its own.
   void restoreOptionStart(Token* afterJoin);
+  // Cuts the pending tokens between the tokens `first` and `last` where
+  // their option starts that are not quiet begin.
+  void cutPendingOptionStarts(Token* first, Token* last);
+  // The option filter of the lines that stand wholly in the text token `t`.
+  void dropListedInnerLines(Token* t);
   bool beginsLine(Token* option, Position& lineStart) const;
   bool listed(const Token* option, Position blockEnd) const;
   void unsettleNear(Token* afterJoin);
@@ -264,6 +280,8 @@ class TokenPage {
   std::size_t optionReach_ = 0;
   // The option tokens that are not settled, in page order.
   std::set<Token*, TokenOrder> options_;
+  // The pending text tokens, in page order.
+  std::set<Token*, TokenOrder> pending_;
   // Tokens are taken from chunks of raw memory that stay where they are; a
   // token is constructed when it is first taken.
   std::vector<Token*> chunks_;

@@ -47,6 +47,9 @@ void TokenPage::checkToken(const Token* token, bool whole) const {
   require(token->size > 0, "an empty token");
   if (!token->dollar) {
     require(!token->option || trackOptions_, "an option token on a page that tracks none");
+    require(!token->optionsPending || trackOptions_, "a pending token on a page that tracks none");
+    require(pending_.count(const_cast<Token*>(token)) == (token->optionsPending ? 1u : 0u),
+            "a pending token is not in the set of them, or another token is");
     if (token->option) {
       require(optionStartAt(token->data, token->size), "an option token lacks its option start");
       require(options_.count(const_cast<Token*>(token)) == (token->optionSettled ? 0u : 1u),
@@ -68,6 +71,7 @@ void TokenPage::checkToken(const Token* token, bool whole) const {
     }
     return;
   }
+  require(!token->option && !token->optionsPending, "a dollar token counts as text");
   require(token->data[0] == syntax::kDollar, "a dollar token does not begin with \"$\"");
   for (std::size_t i = 1; i < token->size; ++i) {
     require(syntax::isNameCharacter(token->data[i]), "a dollar token's run holds another byte");
@@ -102,11 +106,12 @@ void TokenPage::checkInvariants() const {
   require(bytes == byteCount_, "the byte count differs from the tokens' bytes");
   if (!trackOptions_) return;
   // Every option start of the page, also one across tokens, begins an option
-  // token or is quiet: the element it begins is no listed value's, read as
-  // the filter reads it, up to its line feed. The page is searched as one
-  // text: an option start holds no "$" and no name character, so none
-  // reaches into a dollar token.
+  // token, lies in a pending token or is quiet: the element it begins is no
+  // listed value's, read as the filter reads it, up to its line feed. The
+  // page is searched as one text: an option start holds no "$" and no name
+  // character, so none reaches into a dollar token.
   std::size_t options = 0;
+  std::size_t pending = 0;
   std::string all;
   all.reserve(byteCount_);
   std::vector<std::pair<std::size_t, const Token*>> starts;
@@ -114,6 +119,7 @@ void TokenPage::checkInvariants() const {
     starts.emplace_back(all.size(), t);
     all.append(t->data, t->size);
     options += t->option && !t->optionSettled ? 1 : 0;
+    pending += t->optionsPending ? 1 : 0;
   }
   for (std::size_t at = all.find('<'); at != std::string::npos; at = all.find('<', at + 1)) {
     if (!optionStartAt(all.data() + at, all.size() - at)) continue;
@@ -121,11 +127,18 @@ void TokenPage::checkInvariants() const {
         starts.begin(), starts.end(), at,
         [](const std::pair<std::size_t, const Token*>& s, std::size_t a) { return s.first < a; });
     if (token != starts.end() && token->first == at && token->second->option) continue;
+    // The token that holds the start's first byte.
+    if (token == starts.end() || token->first > at) --token;
+    if (token->second->optionsPending &&
+        at + syntax::kOptionStart.size() <= token->first + token->second->size) {
+      continue;
+    }
     std::string_view element(all.data() + at, all.size() - at);
     element = element.substr(0, std::min(element.find('\n'), optionReach_));
     require(!optionValues_->matchesAny(element),
             "an option start that begins no option token and is not quiet");
   }
   require(options == options_.size(), "the set of unsettled option tokens differs from the list");
+  require(pending == pending_.size(), "the set of pending tokens differs from the list");
   require(tokens == liveTokens_, "the count of live tokens differs from the list");
 }

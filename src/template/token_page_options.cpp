@@ -219,6 +219,7 @@ void TokenPage::removeStretch(Position from, Position to) {
 }
 
 void TokenPage::dropListedOptionLines(Token* first, Token* last) {
+  cutPendingOptionStarts(first, last);
   Position blockStart = normalised(markerEnd(first));
   Position blockEnd = markerStart(last);
   if (samePlace(blockStart, blockEnd)) return;
@@ -299,10 +300,19 @@ void TokenPage::dropListedOptionLines(Token* first, Token* last) {
     if (!samePlace(from, blockStart)) --from.offset;  // the line feed before it
     removeStretch(from, blockEnd);
   }
-  // Right to left, so that the places of the lines before stay where they are.
-  for (std::size_t i = tail; i > 0; --i) {
+  // Right to left, so that the places of the lines before stay where they
+  // are; lines that follow one another go in one edit.
+  for (std::size_t i = tail; i > 0;) {
     Position to = dropped[i - 1].end;
     ++to.offset;
-    removeStretch(dropped[i - 1].start, to);
+    std::size_t first = i - 1;
+    while (first > 0) {
+      Position afterLineFeed = dropped[first - 1].end;
+      ++afterLineFeed.offset;
+      if (!samePlace(afterLineFeed, dropped[first].start)) break;
+      --first;
+    }
+    removeStretch(dropped[first].start, to);
+    i = first;
   }
 }
