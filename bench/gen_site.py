@@ -755,6 +755,56 @@ def shape_unpaired(root, count, seed):
 SHAPES["unpaired"] = shape_unpaired
 
 
+def shape_select_lists(root, count, seed, size=None, dollars=32):
+    """A page of about `size` bytes (`count` MB when no size is given; 32 by
+    default) made of search forms whose select lists hold an option line each,
+    with a "$" in only `dollars` of the forms, however long the page is. Eight
+    kept blocks hold half of the forms between them, and IndexKihagy lists
+    three of the ten values, so the filter drops their lines in the blocks and
+    leaves them elsewhere.
+
+    Nearly every line is an option start and the stretches between "$" grow
+    with the page: a search from each option start to the next "$" costs the
+    square of the page.
+    """
+    w = Writer(root)
+    rng = random.Random("select-lists/%d" % seed)
+    size = size or (count or 32) * 1_000_000
+    listed = rng.sample(OPTION_VALUES, 3)
+    blocks = ["lista%d" % i for i in range(8)]
+    every = size // (2 * len(blocks))  # bytes in each block, and between blocks
+    spacing = max(1, size // dollars)
+    state = {"written": 0, "next_dollar": spacing // 2}
+
+    def forms(amount):
+        out, total = [], 0
+        while total < amount:
+            action = "/cgi-bin/orbisk"
+            if state["written"] >= state["next_dollar"]:
+                action = "$KONYVTARURL" + action
+                state["next_dollar"] += spacing
+            lines = ['<form action="%s" method="get">' % action, '<select name="mezo">']
+            for v in rng.sample(OPTION_VALUES, rng.randint(6, len(OPTION_VALUES))):
+                lines.append('    <option value="%s">%s</option>' % (v, rng.choice(WORDS[""]).capitalize()))
+            lines += ["</select>", '<input type="submit" value="%s">' % rng.choice(WORDS[""]), "</form>"]
+            chunk = "\n".join(lines) + "\n"
+            out.append(chunk)
+            total += len(chunk)
+            state["written"] += len(chunk)
+        return "".join(out)
+
+    body = []
+    for name in blocks:
+        body.append(forms(every))
+        body.append("<!-- $%s_begin -->\n%s<!-- $%s_end -->\n" % (name, forms(every), name))
+    text = HEAD + "".join(body) + FOOT
+    cfg = CFG + ["+" + n for n in blocks] + ["+IndexKihagy " + " ".join(listed)]
+    return single_page(w, text, cfg)
+
+
+SHAPES["select-lists"] = shape_select_lists
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("out", help="directory to write the site into (replaced)")

@@ -305,11 +305,19 @@ class Bench:
     # -- growth families ---------------------------------------------------
 
     def family(self, label, what, steps, params_of):
+        """`params_of(k)` gives the site parameters of member k and its x."""
+        def build_of(k):
+            p, x = params_of(k)
+            return (lambda s, p=p: gen_site.generate_site(s, p)), x
+        self.shape_family(label, what, steps, build_of)
+
+    def shape_family(self, label, what, steps, build_of):
+        """`build_of(k)` gives the builder of member k's site and its x."""
         members = []
         for k in range(steps):
-            p, x = params_of(k)
+            build, x = build_of(k)
             key = "%s-%d" % (label_key(label), k)
-            site, manifest, pristine = self.make(key, lambda s, p=p: gen_site.generate_site(s, p))
+            site, manifest, pristine = self.make(key, build)
             r = self.measure(site, manifest, pristine)
             ok = r["time"] is not None and r["status"] == 0
             members.append({"x": x, "r": r, "ok": ok})
@@ -602,6 +610,16 @@ def main():
         for label, what, params_of in families:
             if want(label):
                 b.family(label, what, a.steps, params_of)
+        # One page of select lists, 1 MB to 32 MB, with 32 "$" whatever its
+        # length: the stretches between them grow with the page.
+        label = "growth in length, select lists"
+        if want(label):
+            lists = 3 if a.quick else 6
+            b.shape_family(label, "one page of search forms, an option line each, 32 \"$\", 8 kept "
+                           "blocks, IndexKihagy set; 1 MB ×2 per step to %d MB; x = template bytes"
+                           % 2 ** (lists - 1),
+                           lists, lambda k: ((lambda s, k=k: gen_site.shape_select_lists(
+                               s, 2 ** k, seed)), 2 ** k * 1_000_000))
 
         dollars = 1000 if a.quick else 100_000
         nested = 100 if a.quick else 10_000
@@ -610,6 +628,7 @@ def main():
         names = 1_000 if a.quick else 60_000
         values = 100 if a.quick else 2_000
         unpaired = 1_000 if a.quick else 40_000
+        select_mb = 4 if a.quick else 32
         patho = [
             ("%s dollar forms" % format(dollars, ","),
              "%s distinct discovered dollar forms in a 1.3 MB template" % format(dollars, ","),
@@ -634,6 +653,10 @@ def main():
             ("%s chained dollar entries" % format(chains, ","),
              "%s entries each putting the next one's form in, 200 starting forms" % format(chains, ","),
              lambda s: gen_site.shape_chains(s, chains, seed)),
+            ("%d MB of select lists" % select_mb,
+             "a %d MB page of search forms, an option line each, 32 \"$\", 8 kept blocks, "
+             "IndexKihagy set" % select_mb,
+             lambda s: gen_site.shape_select_lists(s, select_mb, seed)),
             ("%s names" % format(names, ","),
              "%s names, configured and discovered, prefixes of one another, in a 3.5 MB site"
              % format(names, ","),
