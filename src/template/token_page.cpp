@@ -279,6 +279,7 @@ void TokenPage::freeToken(Token* token) {
   // option tokens still finds it by its label.
   if (token->option && !token->optionSettled) options_.erase(token);
   if (token->optionsPending) pending_.erase(token);
+  if (token->dollar) --dollarTokens_;
   token->alive = false;
   --liveTokens_;
   // The links stay as they were: a walk that holds this token can still reach
@@ -407,7 +408,10 @@ Token* TokenPage::insertTokens(Token* where, const PreparedText& text,
     token->optionsPending = piece.pending && trackOptions_;
     if (token->option) ++options;
     if (token->optionsPending) ++pending;
-    if (piece.dollar) newDollars.push_back(token);
+    if (piece.dollar) {
+      newDollars.push_back(token);
+      ++dollarTokens_;
+    }
     linkAfter(last, token);
     last = token;
     if (piece.lineFeedRun) noteLineFeeds(token, true);

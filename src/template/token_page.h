@@ -143,6 +143,8 @@ class TokenPage {
   // The page's bytes.
   std::string text() const;
   std::size_t byteCount() const { return byteCount_; }
+  // The page's "$", one in each dollar token.
+  std::size_t dollarCount() const { return dollarTokens_; }
   // The memory that the page's tokens take.
   int64_t tokenMemory() const {
     return static_cast<int64_t>(liveTokens_) * static_cast<int64_t>(sizeof(Token));
@@ -293,5 +295,6 @@ class TokenPage {
   Token tail_;
   std::size_t byteCount_ = 0;
   std::size_t liveTokens_ = 0;
+  std::size_t dollarTokens_ = 0;
   std::vector<LineFeedNote> lineFeedNotes_;
 };

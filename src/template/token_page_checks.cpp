@@ -97,13 +97,16 @@ void TokenPage::checkAroundJoin(const Token* afterJoin) const {
 void TokenPage::checkInvariants() const {
   std::size_t bytes = 0;
   std::size_t tokens = 0;
+  std::size_t dollars = 0;
   for (const Token* t = &head_; t != &tail_; t = t->next) {
     checkToken(t, true);
     if (t == &head_) continue;
     bytes += t->size;
     ++tokens;
+    dollars += t->dollar ? 1 : 0;
   }
   require(bytes == byteCount_, "the byte count differs from the tokens' bytes");
+  require(dollars == dollarTokens_, "the count of dollar tokens differs from the list");
   if (!trackOptions_) return;
   // Every option start of the page, also one across tokens, begins an option
   // token, lies in a pending token or is quiet: the element it begins is no
