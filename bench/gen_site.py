@@ -755,6 +755,31 @@ def shape_unpaired(root, count, seed):
 SHAPES["unpaired"] = shape_unpaired
 
 
+def shape_block_feeding(root, count, seed, padding=0):
+    """A dollar value that holds a kept block's markers and its own dollar
+    form, over a template with the block and `count` of the form (10 by
+    default), as five lines of configuration: every nested pass brings the
+    block back at each form, so the page grows by `count` values a pass and
+    its "$" with it, until it goes on as one string. There every turn counts
+    the page's bytes into the work, and the work bound ends the page.
+    `padding` puts that many bytes of words in front of the value.
+    """
+    w = Writer(root)
+    count = count or 10
+    value = ("szoveg " * (padding // 7)) + "$<!-- $eng_nyelv_begin -->$$_x<$ $<!-- $eng_nyelv_end -->"
+    cfg = ["m", "_", "_", "+_x " + value, "+eng_nyelv"]
+    text = "<!-- $eng_nyelv_begin --><!-- $eng_nyelv_end -->" + "$_x" * count
+    w.write("p.cfg", "\n".join(cfg) + "\n")
+    w.write("p.htp", latin2(text))
+    w.write("p.csp", b"")
+    args = ["-cfg", "p.cfg", "-htp", "p.htp", "-csp", "p.csp", "-output", "www"]
+    pages = [{"path": "www/m", "inputs": ["p.cfg", "p.htp"]}]
+    return finish(w, args, pages, {"exit": 1, "stderr_last": "varnok: tul nagy lap: www/m"})
+
+
+SHAPES["block-feeding"] = shape_block_feeding
+
+
 def shape_select_lists(root, count, seed, size=None, dollars=32):
     """A page of about `size` bytes (`count` MB when no size is given; 32 by
     default) made of search forms whose select lists hold an option line each,

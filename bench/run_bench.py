@@ -261,9 +261,10 @@ class Bench:
 
     # -- pathological rows -------------------------------------------------
 
-    def pathological_row(self, label, shape, build, flags=(), expect=None):
+    def pathological_row(self, label, shape, build, flags=(), expect=None, seconds=None):
         """`flags` go after the site's own arguments; `expect`, when given,
-        replaces what the site's manifest expects."""
+        replaces what the site's manifest expects; `seconds`, when given,
+        replaces the time target."""
         site, manifest, pristine = self.make(label_key(label), build)
         expect = expect or manifest["expect"]
         out = os.path.join(self.work, "stdout.txt")
@@ -297,8 +298,9 @@ class Bench:
                     right = right and expect["page_lacks"].encode() not in f.read()
             if not right:
                 outcome += " (expected %s)" % describe_expect(expect)
-        target = "≤ %g s; %s" % (self.a.pathological_seconds, describe_expect(expect))
-        met = right and r["time"] is not None and r["time"] <= self.a.pathological_seconds
+        seconds = seconds or self.a.pathological_seconds
+        target = "≤ %g s; %s" % (seconds, describe_expect(expect))
+        met = right and r["time"] is not None and r["time"] <= seconds
         self.rows.append({"row": label, "shape": shape, "r": r, "memory": (extra, None),
                           "outcome": outcome, "target": target, "met": met})
 
@@ -665,6 +667,21 @@ def main():
         for label, shape, build in patho:
             if want(label):
                 b.pathological_row(label, shape, build)
+        # Sites of a few hundred bytes whose pages go on as one string: they
+        # end at the work bound, within what any input under 1 MB may take.
+        feeding = [
+            ("block brought back by its dollar value, 10 forms",
+             "a dollar value holding a kept block and its own form, 10 forms in the template "
+             "(5 configuration lines)", lambda s: gen_site.shape_block_feeding(s, 10, seed)),
+            ("block brought back by its dollar value, 100 forms",
+             "the same value over 100 forms", lambda s: gen_site.shape_block_feeding(s, 100, seed)),
+            ("block brought back by a 1 KB dollar value",
+             "the same value after 1 KB of words, 10 forms",
+             lambda s: gen_site.shape_block_feeding(s, 10, seed, padding=1000)),
+        ]
+        for label, shape, build in feeding:
+            if want(label):
+                b.pathological_row(label, shape, build, seconds=10)
         # The findings of -warn (and -check) read every name and template
         # too: they must cost what the run costs, not names × template.
         warned = [
