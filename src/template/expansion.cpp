@@ -13,6 +13,7 @@
 #include "template/expansion.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -35,11 +36,21 @@ namespace {
 using syntax::kOptionListName;
 const PreparedText kNothing{};
 
+// The "$" of `text`.
+int64_t dollarsIn(std::string_view text) {
+  int64_t count = 0;
+  for (const char *at = text.data(), *end = at + text.size();; ++at, ++count) {
+    at = static_cast<const char*>(
+        std::memchr(at, syntax::kDollar, static_cast<std::size_t>(end - at)));
+    if (at == nullptr) return count;
+  }
+}
+
 // A page tokenised afresh has a token per "$" and at most one per stretch
-// between: with no more "$" than the limit, it takes at most half of the
-// token memory after which it is tokenised again.
+// between: with no more "$" than the limit, it takes no more than the token
+// memory after which it is tokenised again.
 static_assert((2 * kExpansionLimits.flatDollarForms + 1) * static_cast<int64_t>(sizeof(Token)) <=
-                  kExpansionLimits.tokenBytes / 2 + static_cast<int64_t>(sizeof(Token)),
+                  kExpansionLimits.tokenBytes + static_cast<int64_t>(sizeof(Token)),
               "the limit of \"$\" fits the token memory");
 
 // The page tokens in marker context with one run, and the entries whose work
@@ -89,8 +100,7 @@ class FastExpansion : public TokenIndex {
 
   void expand(std::string& pageText) {
     if (static_cast<int64_t>(pageText.size()) > limits_.pageBytes) raisePageTooLarge(pagePath_);
-    const auto dollars = std::count(pageText.begin(), pageText.end(), syntax::kDollar);
-    if (static_cast<int64_t>(dollars) > limits_.flatDollarForms) {
+    if (dollarsIn(pageText) > limits_.flatDollarForms) {
       flatPage_ = std::move(pageText);
     } else {
       page_ = std::make_unique<TokenPage>(std::move(pageText), *this, optionValues_.get());
@@ -178,8 +188,7 @@ void FastExpansion::planEntries(const PlaceholderTable& table) {
     const std::string& name = *plan.name;
     // Cut once here, put in at every form; the plans stay where they are.
     plan.preparedReplacement = prepareText(plan.replacement, optionValues_.get());
-    plan.replacementDollars =
-        std::count(plan.replacement.begin(), plan.replacement.end(), syntax::kDollar);
+    plan.replacementDollars = dollarsIn(plan.replacement);
     if (plan.value->kind == KindBlock || plan.value->kind == KindBlockWithMarker) {
       plan.preparedText = prepareText(plan.value->text, optionValues_.get());
     }
@@ -403,9 +412,10 @@ void FastExpansion::compact() {
   page_.reset();
   clearIndex();
   page_ = std::make_unique<TokenPage>(std::move(text), *this, optionValues_.get());
-  // With the real limits the page takes at most half of tokenBytes now;
-  // with others it may not, and is not tokenised again until its tokens
-  // have doubled.
+  // It is tokenised again only once its tokens take twice what they take
+  // now, and more than tokenBytes: a page that tokenising afresh does not
+  // shrink (with limits other than the real ones) is not tokenised at every
+  // step.
   compactAt_ = 2 * page_->tokenMemory();
 }
 
@@ -422,8 +432,7 @@ bool FastExpansion::actOnFlatPage(std::size_t entry) {
   // one string only at such a turn or right before one, so the "$" are
   // counted here once or twice.
   if (!searchesCount_) {
-    searchesCount_ =
-        std::count(flatPage_.begin(), flatPage_.end(), syntax::kDollar) > limits_.flatDollarForms;
+    searchesCount_ = dollarsIn(flatPage_) > limits_.flatDollarForms;
   }
   if (searchesCount_) addSearch(static_cast<int64_t>(flatPage_.size()));
   const std::string& name = *plan.name;

@@ -189,7 +189,7 @@ TEST(ExpansionLimits, TheWorkOfEachStepIsCountedAlikeByBothEngines) {
 TEST(ExpansionLimits, ThePageSizeLimitIs64MiB) {
   EXPECT_EQ(int64_t{67108864}, kExpansionLimits.pageBytes);
   EXPECT_EQ(int64_t{1} << 30, kExpansionLimits.work);
-  EXPECT_EQ(int64_t{1} << 18, kExpansionLimits.flatDollarForms);
+  EXPECT_EQ(int64_t{1} << 19, kExpansionLimits.flatDollarForms);
 }
 
 TEST(ExpansionLimits, ADollarValueThatBringsItsBlockBackEndsAtTheWorkBound) {
