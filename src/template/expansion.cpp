@@ -100,7 +100,9 @@ class FastExpansion : public TokenIndex {
 
   void expand(std::string& pageText) {
     if (static_cast<int64_t>(pageText.size()) > limits_.pageBytes) raisePageTooLarge(pagePath_);
-    if (dollarsIn(pageText) > limits_.flatDollarForms) {
+    // A template of no more bytes than the limit holds no more "$".
+    if (static_cast<int64_t>(pageText.size()) > limits_.flatDollarForms &&
+        dollarsIn(pageText) > limits_.flatDollarForms) {
       flatPage_ = std::move(pageText);
     } else {
       page_ = std::make_unique<TokenPage>(std::move(pageText), *this, optionValues_.get());
