@@ -811,6 +811,81 @@ def shape_shadowed_selectors(root, count, seed):
 SHAPES["shadowed-selectors"] = shape_shadowed_selectors
 
 
+def shape_block_feeding(root, count, seed, padding=0):
+    """A dollar value that holds a kept block's markers and its own dollar
+    form, over a template with the block and `count` of the form (10 by
+    default), as five lines of configuration: every nested pass brings the
+    block back at each form, so the page grows by `count` values a pass and
+    its "$" with it, until it goes on as one string. There every turn counts
+    the page's bytes into the work, and the work bound ends the page.
+    `padding` puts that many bytes of words in front of the value.
+    """
+    w = Writer(root)
+    count = count or 10
+    value = ("szoveg " * (padding // 7)) + "$<!-- $eng_nyelv_begin -->$$_x<$ $<!-- $eng_nyelv_end -->"
+    cfg = ["m", "_", "_", "+_x " + value, "+eng_nyelv"]
+    text = "<!-- $eng_nyelv_begin --><!-- $eng_nyelv_end -->" + "$_x" * count
+    w.write("p.cfg", "\n".join(cfg) + "\n")
+    w.write("p.htp", latin2(text))
+    w.write("p.csp", b"")
+    args = ["-cfg", "p.cfg", "-htp", "p.htp", "-csp", "p.csp", "-output", "www"]
+    pages = [{"path": "www/m", "inputs": ["p.cfg", "p.htp"]}]
+    return finish(w, args, pages, {"exit": 1, "stderr_last": "varnok: tul nagy lap: www/m"})
+
+
+SHAPES["block-feeding"] = shape_block_feeding
+
+
+def shape_select_lists(root, count, seed, size=None, dollars=32):
+    """A page of about `size` bytes (`count` MB when no size is given; 32 by
+    default) made of search forms whose select lists hold an option line each,
+    with a "$" in only `dollars` of the forms, however long the page is. Eight
+    kept blocks hold half of the forms between them, and IndexKihagy lists
+    three of the ten values, so the filter drops their lines in the blocks and
+    leaves them elsewhere.
+
+    Nearly every line is an option start and the stretches between "$" grow
+    with the page: a search from each option start to the next "$" costs the
+    square of the page.
+    """
+    w = Writer(root)
+    rng = random.Random("select-lists/%d" % seed)
+    size = size or (count or 32) * 1_000_000
+    listed = rng.sample(OPTION_VALUES, 3)
+    blocks = ["lista%d" % i for i in range(8)]
+    every = size // (2 * len(blocks))  # bytes in each block, and between blocks
+    spacing = max(1, size // dollars)
+    state = {"written": 0, "next_dollar": spacing // 2}
+
+    def forms(amount):
+        out, total = [], 0
+        while total < amount:
+            action = "/cgi-bin/orbisk"
+            if state["written"] >= state["next_dollar"]:
+                action = "$KONYVTARURL" + action
+                state["next_dollar"] += spacing
+            lines = ['<form action="%s" method="get">' % action, '<select name="mezo">']
+            for v in rng.sample(OPTION_VALUES, rng.randint(6, len(OPTION_VALUES))):
+                lines.append('    <option value="%s">%s</option>' % (v, rng.choice(WORDS[""]).capitalize()))
+            lines += ["</select>", '<input type="submit" value="%s">' % rng.choice(WORDS[""]), "</form>"]
+            chunk = "\n".join(lines) + "\n"
+            out.append(chunk)
+            total += len(chunk)
+            state["written"] += len(chunk)
+        return "".join(out)
+
+    body = []
+    for name in blocks:
+        body.append(forms(every))
+        body.append("<!-- $%s_begin -->\n%s<!-- $%s_end -->\n" % (name, forms(every), name))
+    text = HEAD + "".join(body) + FOOT
+    cfg = CFG + ["+" + n for n in blocks] + ["+IndexKihagy " + " ".join(listed)]
+    return single_page(w, text, cfg)
+
+
+SHAPES["select-lists"] = shape_select_lists
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("out", help="directory to write the site into (replaced)")

@@ -315,9 +315,10 @@ class Bench:
 
     # -- pathological rows -------------------------------------------------
 
-    def pathological_row(self, label, shape, build, flags=(), expect=None):
+    def pathological_row(self, label, shape, build, flags=(), expect=None, seconds=None):
         """`flags` go after the site's own arguments; `expect`, when given,
-        replaces what the site's manifest expects."""
+        replaces what the site's manifest expects; `seconds`, when given,
+        replaces the time target."""
         site, manifest, pristine = self.make(label_key(label), build)
         expect = expect or manifest["expect"]
         out = os.path.join(self.work, "stdout.txt")
@@ -351,19 +352,28 @@ class Bench:
                     right = right and expect["page_lacks"].encode() not in f.read()
             if not right:
                 outcome += " (expected %s)" % describe_expect(expect)
-        target = "≤ %g s; %s" % (self.a.pathological_seconds, describe_expect(expect))
-        met = right and r["time"] is not None and r["time"] <= self.a.pathological_seconds
+        seconds = seconds or self.a.pathological_seconds
+        target = "≤ %g s; %s" % (seconds, describe_expect(expect))
+        met = right and r["time"] is not None and r["time"] <= seconds
         self.rows.append({"row": label, "shape": shape, "r": r, "memory": (extra, None),
                           "outcome": outcome, "target": target, "met": met})
 
     # -- growth families ---------------------------------------------------
 
     def family(self, label, what, steps, params_of):
+        """`params_of(k)` gives the site parameters of member k and its x."""
+        def build_of(k):
+            p, x = params_of(k)
+            return (lambda s, p=p: gen_site.generate_site(s, p)), x
+        self.shape_family(label, what, steps, build_of)
+
+    def shape_family(self, label, what, steps, build_of):
+        """`build_of(k)` gives the builder of member k's site and its x."""
         members = []
         for k in range(steps):
-            p, x = params_of(k)
+            build, x = build_of(k)
             key = "%s-%d" % (label_key(label), k)
-            site, manifest, pristine = self.make(key, lambda s, p=p: gen_site.generate_site(s, p))
+            site, manifest, pristine = self.make(key, build)
             r = self.measure(site, manifest, pristine)
             ok = r["time"] is not None and r["status"] == 0
             members.append({"x": x, "r": r, "ok": ok})
@@ -742,6 +752,16 @@ def main():
         for label, what, params_of in families:
             if want(label):
                 b.family(label, what, a.steps, params_of)
+        # One page of select lists, 1 MB to 32 MB, with 32 "$" whatever its
+        # length: the stretches between them grow with the page.
+        label = "growth in length, select lists"
+        if want(label):
+            lists = 3 if a.quick else 6
+            b.shape_family(label, "one page of search forms, an option line each, 32 \"$\", 8 kept "
+                           "blocks, IndexKihagy set; 1 MB ×2 per step to %d MB; x = template bytes"
+                           % 2 ** (lists - 1),
+                           lists, lambda k: ((lambda s, k=k: gen_site.shape_select_lists(
+                               s, 2 ** k, seed)), 2 ** k * 1_000_000))
 
         dollars = 1000 if a.quick else 100_000
         nested = 100 if a.quick else 10_000
@@ -753,6 +773,7 @@ def main():
         unclosed = 1_000 if a.quick else 25_000
         shadowed = 500 if a.quick else 10_000
         unclosed_nested = 1_000 if a.quick else 19_000
+        select_mb = 4 if a.quick else 32
         patho = [
             ("%s dollar forms" % format(dollars, ","),
              "%s distinct discovered dollar forms in a 1.3 MB template" % format(dollars, ","),
@@ -777,6 +798,10 @@ def main():
             ("%s chained dollar entries" % format(chains, ","),
              "%s entries each putting the next one's form in, 200 starting forms" % format(chains, ","),
              lambda s: gen_site.shape_chains(s, chains, seed)),
+            ("%d MB of select lists" % select_mb,
+             "a %d MB page of search forms, an option line each, 32 \"$\", 8 kept blocks, "
+             "IndexKihagy set" % select_mb,
+             lambda s: gen_site.shape_select_lists(s, select_mb, seed)),
             ("%s names" % format(names, ","),
              "%s names, configured and discovered, prefixes of one another, in a 3.5 MB site"
              % format(names, ","),
@@ -785,6 +810,21 @@ def main():
         for label, shape, build in patho:
             if want(label):
                 b.pathological_row(label, shape, build)
+        # Sites of a few hundred bytes whose pages go on as one string: they
+        # end at the work bound, within what any input under 1 MB may take.
+        feeding = [
+            ("block brought back by its dollar value, 10 forms",
+             "a dollar value holding a kept block and its own form, 10 forms in the template "
+             "(5 configuration lines)", lambda s: gen_site.shape_block_feeding(s, 10, seed)),
+            ("block brought back by its dollar value, 100 forms",
+             "the same value over 100 forms", lambda s: gen_site.shape_block_feeding(s, 100, seed)),
+            ("block brought back by a 1 KB dollar value",
+             "the same value after 1 KB of words, 10 forms",
+             lambda s: gen_site.shape_block_feeding(s, 10, seed, padding=1000)),
+        ]
+        for label, shape, build in feeding:
+            if want(label):
+                b.pathological_row(label, shape, build, seconds=10)
         # The findings of -warn (and -check) read every name and template
         # too: they must cost what the run costs, not names × template.
         warned = [

@@ -13,6 +13,7 @@
 #include "template/expansion.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -34,6 +35,23 @@ namespace {
 
 using syntax::kOptionListName;
 const PreparedText kNothing{};
+
+// The "$" of `text`.
+int64_t dollarsIn(std::string_view text) {
+  int64_t count = 0;
+  for (const char *at = text.data(), *end = at + text.size();; ++at, ++count) {
+    at = static_cast<const char*>(
+        std::memchr(at, syntax::kDollar, static_cast<std::size_t>(end - at)));
+    if (at == nullptr) return count;
+  }
+}
+
+// A page tokenised afresh has a token per "$" and at most one per stretch
+// between: with no more "$" than the limit, it takes no more than the token
+// memory after which it is tokenised again.
+static_assert((2 * kExpansionLimits.flatDollarForms + 1) * static_cast<int64_t>(sizeof(Token)) <=
+                  kExpansionLimits.tokenBytes + static_cast<int64_t>(sizeof(Token)),
+              "the limit of \"$\" fits the token memory");
 
 // The page tokens in marker context with one run, and the entries whose work
 // depends on them. A slot that a block asks for its first token keeps them in
@@ -63,6 +81,8 @@ struct EntryPlan {
   // empty unless the entry was configured.
   std::string replacement;
   PreparedText preparedReplacement;
+  // The "$" in `replacement`.
+  int64_t replacementDollars = 0;
   // The marker in a kept block: the whole text.
   PreparedText preparedText;
   int dollarId = -1;
@@ -80,7 +100,13 @@ class FastExpansion : public TokenIndex {
 
   void expand(std::string& pageText) {
     if (static_cast<int64_t>(pageText.size()) > limits_.pageBytes) raisePageTooLarge(pagePath_);
-    page_ = std::make_unique<TokenPage>(std::move(pageText), *this, optionValues_.get());
+    // A template of no more bytes than the limit holds no more "$".
+    if (static_cast<int64_t>(pageText.size()) > limits_.flatDollarForms &&
+        dollarsIn(pageText) > limits_.flatDollarForms) {
+      flatPage_ = std::move(pageText);
+    } else {
+      page_ = std::make_unique<TokenPage>(std::move(pageText), *this, optionValues_.get());
+    }
     runPasses();
 #ifdef VARNOK_CHECK_INVARIANTS
     if (page_ != nullptr) page_->checkInvariants();
@@ -98,16 +124,19 @@ class FastExpansion : public TokenIndex {
   ContextSlot*& filedIn(const Token* token);
 
   void runPasses();
+  void clearIndex();
   bool act(std::size_t entry);
   bool actOnFlatPage(std::size_t entry);
-  void compactOrGoFlat();
-  void sweepDollarForms(EntryPlan& plan);
-  void sweepMarkers(EntryPlan& plan);
+  void compact();
+  void goFlat();
+  void sweepDollarForms(EntryPlan& plan, const std::vector<Token*>& tokens);
+  void sweepMarkers(EntryPlan& plan, const std::vector<Token*>& tokens);
   bool replaceBlock(EntryPlan& plan);
   std::vector<Token*> currentPrefixTokens(int dollarId);
   std::vector<Token*> currentMarkerTokens(ContextSlot& slot);
   void checkSize(int64_t newSize) const;
   void addWork(int64_t steps, int64_t bytes);
+  void addSearch(int64_t bytes);
   void updateLive(std::size_t entry);
   bool hasWork(const EntryPlan& plan) const;
 
@@ -118,9 +147,13 @@ class FastExpansion : public TokenIndex {
   // The values of the option list; null without one.
   std::unique_ptr<OptionValues> optionValues_;
   std::unique_ptr<TokenPage> page_;
-  // The page from the moment its tokens pass limits_.tokenBytes; page_ is
-  // gone then.
+  // The page from the first turn that finds more than
+  // limits_.flatDollarForms "$" on it; page_ is gone then.
   std::string flatPage_;
+  // The token memory past which the page is tokenised afresh.
+  int64_t compactAt_ = 0;
+  // Whether every turn adds the page's bytes to the work (ExpansionLimits).
+  bool searchesCount_ = false;
 
   std::vector<EntryPlan> plans_;
   std::unordered_map<std::string, ContextSlot> slots_;
@@ -148,7 +181,7 @@ void FastExpansion::planEntries(const PlaceholderTable& table) {
   for (const auto& [name, value] : table) {
     if (name == kOptionListName) continue;
     if (value.kind < KindDollar || value.kind > KindBlock) continue;
-    EntryPlan plan{&name, &value, std::string(), {}, {}, -1, nullptr, nullptr, nullptr};
+    EntryPlan plan{&name, &value, std::string(), {}, 0, {}, -1, nullptr, nullptr, nullptr};
     if (value.origin == OriginConfigured) plan.replacement = value.text.c_str();
     plans_.push_back(std::move(plan));
   }
@@ -156,9 +189,10 @@ void FastExpansion::planEntries(const PlaceholderTable& table) {
     EntryPlan& plan = plans_[i];
     const std::string& name = *plan.name;
     // Cut once here, put in at every form; the plans stay where they are.
-    plan.preparedReplacement = prepareText(plan.replacement, optionList_ != nullptr);
+    plan.preparedReplacement = prepareText(plan.replacement, optionValues_.get());
+    plan.replacementDollars = dollarsIn(plan.replacement);
     if (plan.value->kind == KindBlock || plan.value->kind == KindBlockWithMarker) {
-      plan.preparedText = prepareText(plan.value->text, optionList_ != nullptr);
+      plan.preparedText = prepareText(plan.value->text, optionValues_.get());
     }
     switch (plan.value->kind) {
       case KindDollar:
@@ -185,6 +219,17 @@ void FastExpansion::planEntries(const PlaceholderTable& table) {
   for (std::size_t entry : dollarEntry_) dollarNames.push_back(*plans_[entry].name);
   dollarNames_ = std::make_unique<NameTrie>(dollarNames);
   live_ = std::make_unique<EntrySet>(plans_.size());
+}
+
+void FastExpansion::clearIndex() {
+  for (auto& slot : slots_) {
+    slot.second.tokens.clear();
+    slot.second.lazy.clear();
+  }
+  for (PrefixList& list : prefixLists_) list.tokens.clear();
+  live_ = std::make_unique<EntrySet>(plans_.size());
+  filedIn_.clear();
+  taken_.clear();
 }
 
 ContextSlot* FastExpansion::slotFor(const std::string& run, bool ordered) {
@@ -312,7 +357,15 @@ void FastExpansion::runPasses() {
   std::vector<std::size_t> passes{0};
   int64_t blockReplacements = 0;
   while (!passes.empty()) {
-    if (page_ != nullptr && page_->tokenMemory() > limits_.tokenBytes) compactOrGoFlat();
+    if (page_ != nullptr) {
+      // The "$" of the page change only when an entry acts: the next turn is
+      // the first to see them.
+      if (static_cast<int64_t>(page_->dollarCount()) > limits_.flatDollarForms) {
+        goFlat();
+      } else if (page_->tokenMemory() > std::max(limits_.tokenBytes, compactAt_)) {
+        compact();
+      }
+    }
     std::size_t entry;
     bool replacedBlock;
     if (page_ != nullptr) {
@@ -326,7 +379,8 @@ void FastExpansion::runPasses() {
       }
       passes.back() = entry + 1;
       replacedBlock = act(entry);
-      page_->releaseFreedTokens();
+      // A sweep may have gone on as one string.
+      if (page_ != nullptr) page_->releaseFreedTokens();
     } else {
       // The flat page knows no index: every entry takes its turn.
       entry = passes.back();
@@ -348,35 +402,41 @@ void FastExpansion::runPasses() {
   }
 }
 
-void FastExpansion::compactOrGoFlat() {
+void FastExpansion::compact() {
   // Edits cut the page into ever more tokens (a chain of values, each
   // holding the next one's form, puts two tokens in at every step); the
   // page tokenised afresh has a token per "$" and one per stretch between.
   // The index is built anew with it: an entry has work afterwards exactly
   // when it had, but for lazy lists that held only stale tokens. The runs of
   // line feeds that the page has not shortened yet are noted by the new
-  // page, or by the flat page, and shortened at the end of the pass.
+  // page, and shortened at the end of the pass.
   std::string text = page_->text();
   page_.reset();
-  for (auto& slot : slots_) {
-    slot.second.tokens.clear();
-    slot.second.lazy.clear();
-  }
-  for (PrefixList& list : prefixLists_) list.tokens.clear();
-  live_ = std::make_unique<EntrySet>(plans_.size());
-  filedIn_.clear();
-  taken_.clear();
+  clearIndex();
   page_ = std::make_unique<TokenPage>(std::move(text), *this, optionValues_.get());
-  // Where tokenising afresh does not halve the tokens' memory, the page is
-  // one that a value multiplies: it goes on as one string.
-  if (page_->tokenMemory() > limits_.tokenBytes / 2) {
-    flatPage_ = page_->text();
-    page_.reset();
-  }
+  // It is tokenised again only once its tokens take twice what they take
+  // now, and more than tokenBytes: a page that tokenising afresh does not
+  // shrink (with limits other than the real ones) is not tokenised at every
+  // step.
+  compactAt_ = 2 * page_->tokenMemory();
+}
+
+void FastExpansion::goFlat() {
+  flatPage_ = page_->text();
+  page_.reset();
+  clearIndex();
 }
 
 bool FastExpansion::actOnFlatPage(std::size_t entry) {
   const EntryPlan& plan = plans_[entry];
+  // Every turn searches the whole page, and counts it from the first turn
+  // that finds more "$" than limits_.flatDollarForms on. A page goes on as
+  // one string only at such a turn or right before one, so the "$" are
+  // counted here once or twice.
+  if (!searchesCount_) {
+    searchesCount_ = dollarsIn(flatPage_) > limits_.flatDollarForms;
+  }
+  if (searchesCount_) addSearch(static_cast<int64_t>(flatPage_.size()));
   const std::string& name = *plan.name;
   const int64_t replacementBytes = static_cast<int64_t>(plan.replacement.size());
   switch (plan.value->kind) {
@@ -406,15 +466,30 @@ bool FastExpansion::actOnFlatPage(std::size_t entry) {
 
 bool FastExpansion::act(std::size_t entry) {
   EntryPlan& plan = plans_[entry];
+  std::vector<Token*> tokens;
   switch (plan.value->kind) {
     case KindDollar:
-      sweepDollarForms(plan);
+      tokens = currentPrefixTokens(plan.dollarId);
       break;
     case KindMarker:
-      sweepMarkers(plan);
+      tokens = currentMarkerTokens(*plan.marker);
       break;
     default:
       return replaceBlock(plan);
+  }
+  // A sweep that would leave more "$" than the page keeps tokens for is made
+  // on the page as one string: the "$" are known before it, exactly (each
+  // form or marker holds one, each replacement as many as its text).
+  const int64_t dollars = static_cast<int64_t>(page_->dollarCount()) +
+                          static_cast<int64_t>(tokens.size()) * (plan.replacementDollars - 1);
+  if (dollars > limits_.flatDollarForms) {
+    goFlat();
+    return actOnFlatPage(entry);
+  }
+  if (plan.value->kind == KindDollar) {
+    sweepDollarForms(plan, tokens);
+  } else {
+    sweepMarkers(plan, tokens);
   }
   return false;
 }
@@ -428,11 +503,15 @@ void FastExpansion::addWork(int64_t steps, int64_t bytes) {
   if (work_ > limits_.work) raisePageTooLarge(pagePath_);
 }
 
-void FastExpansion::sweepDollarForms(EntryPlan& plan) {
+void FastExpansion::addSearch(int64_t bytes) {
+  work_ += bytes;
+  if (work_ > limits_.work) raisePageTooLarge(pagePath_);
+}
+
+void FastExpansion::sweepDollarForms(EntryPlan& plan, const std::vector<Token*>& tokens) {
   // Exactly the matches of a literal replaceAll of "$" + name: a dollar form
   // cannot overlap another, and tokens that the sweep makes are not in the
   // list taken before it, so inserted text is never scanned again.
-  const std::vector<Token*> tokens = currentPrefixTokens(plan.dollarId);
   const std::size_t formSize = plan.name->size() + 1;
   const int64_t growth =
       static_cast<int64_t>(plan.replacement.size()) - static_cast<int64_t>(formSize);
@@ -445,8 +524,7 @@ void FastExpansion::sweepDollarForms(EntryPlan& plan) {
   updateLive(&plan - plans_.data());
 }
 
-void FastExpansion::sweepMarkers(EntryPlan& plan) {
-  const std::vector<Token*> tokens = currentMarkerTokens(*plan.marker);
+void FastExpansion::sweepMarkers(EntryPlan& plan, const std::vector<Token*>& tokens) {
   const std::size_t markerSize = plan.name->size() + syntax::kMarkerExtra;
   const int64_t growth =
       static_cast<int64_t>(plan.replacement.size()) - static_cast<int64_t>(markerSize);

@@ -26,17 +26,23 @@
 //
 // Expansion works on a token page, which costs up to some ten times the
 // page's bytes. Once its tokens take more than `tokenBytes` of memory, the
-// page is tokenised afresh, which merges the pieces that edits have cut; if
-// that leaves more than half of `tokenBytes` (only a value that multiplies
-// the page gets there) expansion goes on with the page as one string
-// (flat_steps.h), whose memory is the page's bytes. The results are the same
-// either way.
+// page is tokenised afresh, which merges the pieces that edits have cut. At
+// the first turn of an entry that finds more than `flatDollarForms` "$" on
+// the page (only a value that multiplies the page gets there), expansion
+// goes on with the page as one string (flat_steps.h), whose memory is the
+// page's bytes: tokenised afresh, a page of no more "$" than that takes no
+// more than `tokenBytes`. On one string every turn of an entry searches
+// the whole page, so from that turn on every turn of a dollar, marker or
+// block entry adds the page's size in bytes to the work before its step, in
+// every engine alike: such a page ends at the bound instead of searching
+// for minutes. The results are the same either way.
 struct ExpansionLimits {
   int32_t depth;
   int64_t blockReplacements;
   int64_t pageBytes;
   int64_t work = int64_t{1} << 30;
   int64_t tokenBytes = int64_t{1} << 26;
+  int64_t flatDollarForms = int64_t{1} << 19;
 };
 
 // What one step adds to the work (see ExpansionLimits).

@@ -114,6 +114,23 @@ TEST(ExpansionTraps, EachShortcutGivesTheLiteralPage) {
        "<!-- $c_begin --><!-- $a_begin -->\n<option value=\"v<!-- $b_begin -->1\"><!-- $b_end "
        "-->\nX<!-- $a_end -->\n<!-- $c_end -->",
        "\nX"},
+      {"an option element that a line feed cuts, joined once the block's filter drops it",
+       tableOf({{"IndexKihagy", v("v1", D)}, {"a", v("", B)}, {"b", v("", B)}}),
+       "<!-- $b_begin -->\n<!-- $a_begin -->X\n<option value=\"v1\n<option "
+       "value=\"v1\">\n<!-- $a_end -->\">A\n<!-- $b_end -->Z",
+       "\nXZ"},
+      {"an option element that a marker cuts, joined once the marker is filled",
+       tableOf({{"IndexKihagy", v("v1", D)}, {"a", v(">", M)}, {"b", v("", B)}}),
+       "<!-- $b_begin -->\n<option value=\"v1\"<!-- $a -->A\n<!-- $b_end -->Z", "Z"},
+      {"an option element that a value ends, joined once the marker after it is filled",
+       tableOf({{"IndexKihagy", v("v1", D)},
+                {"a", v("<option value=\"v1\"<!-- ", M)},
+                {"b", v(">", M)},
+                {"c", v("", B)}}),
+       "<!-- $c_begin -->\n<!-- $a -->$b -->A\n<!-- $c_end -->Z", "Z"},
+      {"a dropped line between empty ones leaves three line feeds in a row",
+       tableOf({{"IndexKihagy", v("v1", D)}, {"k", v("", B)}}),
+       "<!-- $k_begin -->\nA\n\n<option value=\"v1\">\n\nB<!-- $k_end -->Z", "\nA\n\nBZ"},
   };
   for (const Trap& trap : traps) {
     std::string fast = trap.templateText;

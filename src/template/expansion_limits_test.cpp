@@ -118,6 +118,7 @@ TEST(ExpansionLimits, TheWorkOfEachStepIsCountedAlikeByBothEngines) {
     PlaceholderTable table;
     std::string templateText;
     int64_t work;
+    int64_t flatDollarForms = kExpansionLimits.flatDollarForms;
   };
   auto entry = [](PlaceholderTable& table, const std::string& name, const std::string& text,
                   PlaceholderKind kind, PlaceholderOrigin origin = OriginConfigured) {
@@ -153,10 +154,26 @@ TEST(ExpansionLimits, TheWorkOfEachStepIsCountedAlikeByBothEngines) {
     entry(c.table, "IndexKihagy", "v", KindDollar);
     cases.push_back(c);
   }
+  {
+    // The page has more "$" than the limit from the start: every turn adds
+    // the page's 5 bytes first.
+    Case c{"a page past the limit of \"$\" from its start", {}, "$a-$a", 5 + 2 * (2 + 64), 1};
+    entry(c.table, "a", "xy", KindDollar);
+    cases.push_back(c);
+  }
+  {
+    // The sweep of a leaves two "$", past the limit of one: the turn of b
+    // adds the page's 4 bytes, a's turn nothing.
+    Case c{"a sweep that passes the limit of \"$\"", {}, "$a", (4 + 64) + 4 + 2 * (0 + 64), 1};
+    entry(c.table, "a", "$b$b", KindDollar);
+    entry(c.table, "b", "", KindDollar);
+    cases.push_back(c);
+  }
   for (const Case& c : cases) {
     for (const int64_t bound : {c.work, c.work - 1}) {
       ExpansionLimits limits = kExpansionLimits;
       limits.work = bound;
+      limits.flatDollarForms = c.flatDollarForms;
       std::string fast = c.templateText, literal = c.templateText;
       const std::string expected = bound == c.work ? "<no error>" : "tul nagy lap: www/p.html";
       EXPECT_EQ(expected,
@@ -172,6 +189,25 @@ TEST(ExpansionLimits, TheWorkOfEachStepIsCountedAlikeByBothEngines) {
 TEST(ExpansionLimits, ThePageSizeLimitIs64MiB) {
   EXPECT_EQ(int64_t{67108864}, kExpansionLimits.pageBytes);
   EXPECT_EQ(int64_t{1} << 30, kExpansionLimits.work);
+  EXPECT_EQ(int64_t{1} << 19, kExpansionLimits.flatDollarForms);
+}
+
+TEST(ExpansionLimits, ADollarValueThatBringsItsBlockBackEndsAtTheWorkBound) {
+  // Every nested pass puts the kept block in again at each of the ten forms
+  // and removes one: the page grows by the value ten times a pass, with
+  // four "$" each time, until it goes on as one string; there every turn
+  // adds the page's bytes to the work, which ends it before the nesting
+  // limit. The literal version searches the whole page at every turn and
+  // ran for nearly a minute to the nesting limit.
+  PlaceholderTable table;
+  insertIfAbsent(table, "_x",
+                 PlaceholderValue("$<!-- $eng_nyelv_begin -->$$_x<$ $<!-- $eng_nyelv_end -->",
+                                  KindDollar, OriginConfigured));
+  insertIfAbsent(table, "eng_nyelv", PlaceholderValue("", KindBlock, OriginConfigured));
+  std::string page = "<!-- $eng_nyelv_begin --><!-- $eng_nyelv_end -->";
+  for (int i = 0; i < 10; ++i) page += "$_x";
+  EXPECT_EQ("tul nagy lap: www/m",
+            errorOf([&] { Generator::expandTemplate(table, page, "www/m"); }));
 }
 
 }  // namespace

@@ -44,11 +44,24 @@ std::size_t countOccurrences(const std::string& text, const std::string& form) {
 
 // The work of one page's expansion: a sweep that makes n replacements with a
 // text of r bytes adds n * (r + 64), a block replacement adds m + 64, m the
-// bytes put in for its marker.
+// bytes put in for its marker; and from the first turn of an entry that
+// finds more than limits.flatDollarForms "$" on the page on, every turn of a
+// dollar, marker or block entry adds the page's size first.
 struct Work {
   int64_t done = 0;
+  bool searched = false;
   void add(int64_t steps, int64_t bytes, const ExpansionLimits& limits, const char* pagePath) {
     done += steps * (bytes + 64);
+    if (done > limits.work) raisePageTooLarge(pagePath);
+  }
+  void turn(const std::string& pageText, const ExpansionLimits& limits, const char* pagePath) {
+    if (!searched) {
+      int64_t dollars = 0;
+      for (char c : pageText) dollars += c == '$' ? 1 : 0;
+      searched = dollars > limits.flatDollarForms;
+    }
+    if (!searched) return;
+    done += static_cast<int64_t>(pageText.size());
     if (done > limits.work) raisePageTooLarge(pagePath);
   }
 };
@@ -163,6 +176,10 @@ void expandTemplateReference(const PlaceholderTable& table, std::string& pageTex
     const std::string& name = entry->first;
     const PlaceholderValue& value = entry->second;
     if (name == kOptionListName) continue;
+    if (value.kind == KindDollar || value.kind == KindMarker || value.kind == KindBlock ||
+        value.kind == KindBlockWithMarker) {
+      work.turn(pageText, limits, pagePath);
+    }
     switch (value.kind) {
       case KindDollar:
         replaceWithin(pageText, "$" + name, replacementOf(value), limits, pagePath, work);

@@ -1,5 +1,9 @@
 #include "template/flat_steps.h"
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 #include "page_syntax.h"
 #include "template/expansion_errors.h"
 #include "template/option_filter.h"
@@ -7,11 +11,19 @@
 int64_t replaceFormsInFlatPage(std::string& page, const std::string& form,
                                const std::string& replacement, int64_t pageBytes,
                                const char* pagePath) {
-  int64_t count = 0;
-  for (std::size_t at = page.find(form); at != std::string::npos;
-       at = page.find(form, at + form.size())) {
-    ++count;
+  // One search over the page: where the occurrences are is kept for the copy.
+  // A page that went on as one string is full of "$", where a search that
+  // stops at each one is slow: this one looks at the form's last byte first.
+  std::vector<std::size_t> found;
+  const std::boyer_moore_horspool_searcher<std::string::const_iterator> search(form.begin(),
+                                                                               form.end());
+  for (auto at = page.cbegin();;) {
+    at = std::search(at, page.cend(), search);
+    if (at == page.cend()) break;
+    found.push_back(static_cast<std::size_t>(at - page.cbegin()));
+    at += static_cast<std::ptrdiff_t>(form.size());
   }
+  const int64_t count = static_cast<int64_t>(found.size());
   if (count == 0) return 0;
   const int64_t growth =
       static_cast<int64_t>(replacement.size()) - static_cast<int64_t>(form.size());
@@ -21,7 +33,7 @@ int64_t replaceFormsInFlatPage(std::string& page, const std::string& form,
   std::string result;
   result.reserve(static_cast<std::size_t>(static_cast<int64_t>(page.size()) + count * growth));
   std::size_t from = 0;
-  for (std::size_t at = page.find(form); at != std::string::npos; at = page.find(form, from)) {
+  for (std::size_t at : found) {
     result.append(page, from, at - from);
     result += replacement;
     from = at + form.size();

@@ -1,7 +1,8 @@
 // The steps of expansion on a page held as one string. Expansion works on a
-// token page; a page whose tokens grow past ExpansionLimits::tokenBytes (only
-// a value that multiplies the page gets there) goes on with these steps
-// instead, whose memory is the page's bytes and no more.
+// token page; a page that holds more "$" than ExpansionLimits::flatDollarForms
+// (only a value that multiplies the page gets there) goes on with these steps
+// instead, whose memory is the page's bytes and no more. Each of them
+// searches the whole page, which the work counts.
 //
 // These steps search and replace on their own: they share no routine with the
 // literal reference (expansion_reference.cpp), which the tests compare them

@@ -1,5 +1,6 @@
 #include "template/option_filter.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "page_syntax.h"
@@ -9,12 +10,17 @@ OptionValues::OptionValues(const std::vector<std::string>& values) : count_(valu
   for (std::size_t i = 0; i < values.size(); ++i) {
     std::string element = syntax::optionText(values[i]);
     if (element.size() > longest_) longest_ = element.size();
+
     if (values[i].find('"') != std::string::npos) {
       quoted_.emplace_back(i, std::move(element));
     } else {
-      byValue_.emplace(folded(values[i]), i);
+      std::string value = folded(values[i]);
+      if (byLength_.size() <= value.size()) byLength_.resize(value.size() + 1);
+      byLength_[value.size()].push_back(value);
+      byValue_.emplace(std::move(value), i);
     }
   }
+  for (std::vector<std::string>& same : byLength_) std::sort(same.begin(), same.end());
 }
 
 std::vector<std::string> OptionValues::listed(const std::string& optionList) {
@@ -27,6 +33,57 @@ bool OptionValues::matchesAny(std::string_view text) const {
   bool any = false;
   forEachMatch(text, [&](std::size_t) { any = true; });
   return any;
+}
+
+bool OptionValues::decide(std::string_view text, bool& matches) const {
+  matches = false;
+  // An element of a value with a double quote is compared as it is: it is
+  // told apart at its first differing byte, or found whole.
+  for (const auto& entry : quoted_) {
+    const std::string& element = entry.second;
+    std::size_t at = 0;
+    while (at < element.size() && at < text.size() &&
+           syntax::foldedOptionByte(text[at]) == syntax::foldedOptionByte(element[at])) {
+      ++at;
+    }
+    if (at == element.size()) {
+      matches = true;
+    } else if (at == text.size()) {
+      return false;
+    }
+  }
+  if (byValue_.empty()) return true;
+  // The other elements are named by the bytes up to the first double quote
+  // after the option start, which kOptionEnd closes: a value of a length
+  // that none has is told apart at the quote; else its kOptionEnd and the
+  // value decide. With no quote as far as the longest element reaches, none
+  // is found.
+  constexpr std::size_t kStart = syntax::kOptionStart.size();
+  const std::size_t reach = std::min(text.size(), longest_);
+  std::size_t quote = kStart;
+  while (quote < reach && text[quote] != '"') ++quote;
+  if (quote == reach) return reach == longest_;
+  const std::size_t length = quote - kStart;
+  if (length >= byLength_.size() || byLength_[length].empty()) return true;
+  if (quote + syntax::kOptionEnd.size() > text.size()) return false;
+  if (syntax::beginsFolded(text.substr(quote), syntax::kOptionEnd)) {
+    // The values of that length, compared folded as they stand.
+    const std::string_view value = text.substr(kStart, length);
+    const std::vector<std::string>& same = byLength_[length];
+    auto before = [](const std::string& listed, std::string_view value) {
+      for (std::size_t i = 0; i < value.size(); ++i) {
+        const char c = syntax::foldedOptionByte(value[i]);
+        if (listed[i] != c)
+          return static_cast<unsigned char>(listed[i]) < static_cast<unsigned char>(c);
+      }
+      return false;
+    };
+    auto found = std::lower_bound(same.begin(), same.end(), value, before);
+    matches = found != same.end() && !before(*found, value) &&
+              std::equal(value.begin(), value.end(), found->begin(),
+                         [](char a, char b) { return syntax::foldedOptionByte(a) == b; });
+  }
+  return true;
 }
 
 std::string OptionValues::folded(std::string_view text) {

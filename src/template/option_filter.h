@@ -48,6 +48,11 @@ class OptionValues {
 
   // True when `text` begins with the option element of some value.
   bool matchesAny(std::string_view text) const;
+  // Whether the bytes of `text`, which begins with an option start
+  // (syntax::kOptionStart), tell if it begins with the option element of a
+  // value, whatever follows them; when they do, `matches` is what matchesAny
+  // gives for every text that begins with them.
+  bool decide(std::string_view text, bool& matches) const;
 
  private:
   static std::string folded(std::string_view text);
@@ -59,6 +64,8 @@ class OptionValues {
   std::size_t longest_ = 0;
   std::unordered_multimap<std::string, std::size_t> byValue_;  // folded value -> index
   std::vector<std::pair<std::size_t, std::string>> quoted_;    // index, element
+  // The folded values of byValue_ by their length, each length's sorted.
+  std::vector<std::vector<std::string>> byLength_;
 };
 
 // Drops from `blockText` every line of a listed value of `optionList`. The

@@ -1,10 +1,12 @@
 // The token page's list and its edits: tokenising text, the one edit
-// primitive and the joins it restores. The order labels, the line feeds and
-// the invariant checks have files of their own (token_page_*.cpp).
+// primitive and the joins it restores. The order labels, the line feeds, the
+// option filter and the invariant checks have files of their own
+// (token_page_*.cpp).
 #include "template/token_page.h"
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <type_traits>
 
@@ -30,18 +32,63 @@ bool isNameCharacter(char c) {
 
 using syntax::optionStartAt;
 
+constexpr std::size_t kOptionStartSize = syntax::kOptionStart.size();
+
 // The first option start in [at, end), or end.
 const char* nextOptionStart(const char* at, const char* end) {
   for (;;) {
     at = static_cast<const char*>(std::memchr(at, '<', static_cast<std::size_t>(end - at)));
     if (at == nullptr) return end;
+    // Most option starts are written in small letters.
+    if (end - at >= static_cast<std::ptrdiff_t>(kOptionStartSize) &&
+        std::memcmp(at, syntax::kOptionStart.data(), kOptionStartSize) == 0) {
+      return at;
+    }
     if (optionStartAt(at, static_cast<std::size_t>(end - at))) return at;
     ++at;
   }
 }
 
-// The share of a gap that new tokens packed to one side of it take.
-constexpr uint64_t kPackedShare = 32;
+// Whether the option start at `at`, in a text that ends at `end`, is quiet:
+// bytes from it that no edit can change tell already that it begins the
+// element of no listed value, whatever follows them. Edits change a text's
+// bytes only at its "$" and the five bytes before one (a marker's), at line
+// feeds (a block's last kept line loses the one that ends it) and beyond its
+// ends, where a "$" may follow: the bytes that stay reach to the first line
+// feed, or to five bytes before the first "$" or the end, and no further
+// than the longest element. A quiet start needs no token of its own: the
+// filter never drops a line for it, and no edit changes that.
+bool quietOptionStart(const char* at, const char* end, const OptionValues& optionValues) {
+  const std::size_t reach = optionValues.longestElement() + kOpenSize;
+  const char* limit = static_cast<std::size_t>(end - at) > reach ? at + reach : end;
+  // The option start itself holds no "$" and no line feed. The five bytes
+  // before a "$" that a marker takes hold no line feed either.
+  const char* stop = at + kOptionStartSize;
+  while (stop < limit && *stop != syntax::kDollar && *stop != '\n') ++stop;
+  if (stop == limit || *stop == syntax::kDollar) {
+    if (stop - at < static_cast<std::ptrdiff_t>(kOptionStartSize + kOpenSize)) return false;
+    stop -= kOpenSize;
+  }
+  bool matches;
+  return optionValues.decide(std::string_view(at, static_cast<std::size_t>(stop - at)), matches) &&
+         !matches;
+}
+
+// Files `count` tokens that `wanted` picks from `first` on, which stand
+// together in page order, into `set`: each goes in right after the one
+// before, where the set is searched only once.
+template <typename Wanted>
+void fileInOrder(std::set<Token*, TokenOrder>& set, Token* first, std::size_t count,
+                 Wanted wanted) {
+  if (count == 0) return;
+  auto at = set.lower_bound(first->label);
+  for (Token* t = first; count > 0; t = t->next) {
+    if (wanted(t)) {
+      at = std::next(set.insert(at, t));
+      --count;
+    }
+  }
+}
 
 }  // namespace
 
@@ -86,37 +133,67 @@ static void presetMarkerContexts(PreparedText& prepared) {
   }
 }
 
-PreparedText prepareText(std::string_view bytes, bool optionStarts) {
+PreparedText prepareText(std::string_view bytes, const OptionValues* optionValues,
+                         bool cutOptionStarts) {
   PreparedText prepared{bytes, {}};
   const char* data = bytes.data();
   const char* end = data + bytes.size();
-  // The runs of three line feeds are found in one search over the whole
-  // text, not in each piece.
+  // Each of the three searches below goes over the text once: what it found
+  // is kept until the pieces have passed it, and only then is it searched
+  // for again, from there on. Searching again at every piece would go over
+  // the stretch up to the next find once per piece in it: a long select list
+  // with few "$" has an option start in every line.
+  auto dollarFrom = [&](const char* from) -> const char* {
+    const void* found = std::memchr(from, syntax::kDollar, static_cast<std::size_t>(end - from));
+    return found == nullptr ? end : static_cast<const char*>(found);
+  };
   auto runFrom = [&](const char* from) -> const char* {
     const std::size_t found = bytes.find("\n\n\n", static_cast<std::size_t>(from - data));
-    return found == std::string_view::npos ? nullptr : data + found;
+    return found == std::string_view::npos ? end : data + found;
   };
+  // The next option start that is not quiet. An option start holds no "$"
+  // and no name character, so one found beyond the next "$" is still the
+  // next after it, and still whole.
+  auto optionFrom = [&](const char* from) -> const char* {
+    if (optionValues == nullptr) return end;
+    for (;;) {
+      const char* found = nextOptionStart(from, end);
+      if (found == end || !quietOptionStart(found, end, *optionValues)) return found;
+      from = found + 1;
+    }
+  };
+  const char* dollar = dollarFrom(data);
+  const char* option = optionFrom(data);
   const char* run = runFrom(data);
   for (const char* at = data; at < end;) {
     const char* stop;
-    if (*at == syntax::kDollar) {
+    if (at == dollar) {
       stop = at + 1;
       while (stop < end && isNameCharacter(*stop)) ++stop;
       prepared.pieces.push_back(
-          {std::size_t(at - data), std::size_t(stop - at), true, false, false, -1});
+          {std::size_t(at - data), std::size_t(stop - at), true, false, false, false, -1});
+      dollar = dollarFrom(stop);
+    } else if (cutOptionStarts) {
+      // A piece also ends where an option start that is not quiet begins:
+      // it starts a piece of its own. An option start holds no line feed, so
+      // no run of them spans the cut.
+      const bool startsOption = at == option;
+      if (startsOption) option = optionFrom(at + 1);
+      stop = std::min(dollar, option);
+      prepared.pieces.push_back({std::size_t(at - data), std::size_t(stop - at), false, run < stop,
+                                 startsOption, false, -1});
     } else {
-      stop = static_cast<const char*>(std::memchr(at, syntax::kDollar, end - at));
-      if (stop == nullptr) stop = end;
-      const bool option = optionStarts && optionStartAt(at, static_cast<std::size_t>(stop - at));
-      // A piece also ends where an option start begins: it starts a piece
-      // of its own. An option start holds no line feed, so no run of them
-      // spans the cut.
-      if (optionStarts) stop = nextOptionStart(option ? at + 1 : at, stop);
-      const bool lineFeedRun = run != nullptr && run < stop;
+      // The first option start that is not quiet makes the piece pending;
+      // the rest of it is searched when the piece is cut.
+      stop = dollar;
+      const bool pending = option < stop;
+      if (pending) option = optionFrom(stop);
       prepared.pieces.push_back(
-          {std::size_t(at - data), std::size_t(stop - at), false, lineFeedRun, option, -1});
+          {std::size_t(at - data), std::size_t(stop - at), false, run < stop, false, pending, -1});
+    }
+    if (!prepared.pieces.back().dollar) {
       // The next run after this piece; a run never spans a "$".
-      while (run != nullptr && run < stop) {
+      while (run < stop) {
         const char* after = run;
         while (after < end && *after == '\n') ++after;
         run = runFrom(after);
@@ -138,7 +215,7 @@ TokenPage::TokenPage(std::string text, TokenIndex& index, const OptionValues* op
   tail_.prev = &head_;
   lineFeedNotes_.reserve(256);
   std::vector<Token*> newDollars;
-  insertTokens(&head_, prepareText(keep(std::move(text)), trackOptions_), newDollars);
+  insertTokens(&head_, prepareText(keep(std::move(text)), optionValues_, false), newDollars);
   for (Token* dollarToken : newDollars) fileToken(dollarToken);
 }
 
@@ -150,12 +227,11 @@ TokenPage::~TokenPage() {
 }
 
 std::string TokenPage::text() const {
-  std::string bytes(byteCount_, '\0');
-  char* out = &bytes[0];
-  for (const Token* t = head_.next; t != &tail_; t = t->next) {
-    std::memcpy(out, t->data, t->size);
-    out += t->size;
-  }
+  // Appended, not copied over a cleared string: a page of tens of megabytes
+  // is then written once.
+  std::string bytes;
+  bytes.reserve(byteCount_);
+  for (const Token* t = head_.next; t != &tail_; t = t->next) bytes.append(t->data, t->size);
   return bytes;
 }
 
@@ -193,6 +269,8 @@ void TokenPage::freeToken(Token* token) {
   // Freed right after it is unlinked, before any label changes: the set of
   // option tokens still finds it by its label.
   if (token->option && !token->optionSettled) options_.erase(token);
+  if (token->optionsPending) pending_.erase(token);
+  if (token->dollar) --dollarTokens_;
   token->alive = false;
   --liveTokens_;
   // The links stay as they were: a walk that holds this token can still reach
@@ -234,8 +312,13 @@ Token* TokenPage::splitAt(Token* token, std::size_t offset) {
   byteCount_ -= rest->size;
   linkAfter(token, rest);
   assignLabels(rest, rest);
-  // A run of line feeds noted in the whole token may now lie in either part.
+  // A run of line feeds noted in the whole token may now lie in either part,
+  // and so may the option starts of a pending one.
   if (token->lineFeedsNoted) noteLineFeeds(rest, true);
+  if (token->optionsPending) {
+    rest->optionsPending = true;
+    pending_.insert(pending_.upper_bound(token->label), rest);
+  }
   return rest;
 }
 
@@ -307,13 +390,19 @@ Token* TokenPage::insertTokens(Token* where, const PreparedText& text,
                                std::vector<Token*>& newDollars) {
   Token* last = where;
   std::size_t options = 0;
+  std::size_t pending = 0;
   for (const PreparedText::Piece& piece : text.pieces) {
     Token* token = newText(text.bytes.data() + piece.offset, piece.size);
     token->dollar = piece.dollar;
     token->presetContext = piece.markerContext;
     token->option = piece.option && trackOptions_;
+    token->optionsPending = piece.pending && trackOptions_;
     if (token->option) ++options;
-    if (piece.dollar) newDollars.push_back(token);
+    if (token->optionsPending) ++pending;
+    if (piece.dollar) {
+      newDollars.push_back(token);
+      ++dollarTokens_;
+    }
     linkAfter(last, token);
     last = token;
     if (piece.lineFeedRun) noteLineFeeds(token, true);
@@ -321,12 +410,8 @@ Token* TokenPage::insertTokens(Token* where, const PreparedText& text,
   if (last == where) return last;
   assignLabels(where->next, last);
   // Filed once the new tokens have their labels.
-  for (Token* t = where->next; options > 0; t = t->next) {
-    if (t->option) {
-      options_.insert(t);
-      --options;
-    }
-  }
+  fileInOrder(options_, where->next, options, [](const Token* t) { return t->option; });
+  fileInOrder(pending_, where->next, pending, [](const Token* t) { return t->optionsPending; });
   return last;
 }
 
@@ -461,52 +546,35 @@ void TokenPage::replaceMarkedStretch(Token* first, Token* last, const PreparedTe
   replaceTokens(firstToken, afterLast->prev, replacement);
 }
 
+void TokenPage::cutPendingOptionStarts(Token* first, Token* last) {
+  for (auto at = pending_.upper_bound(first->label);
+       at != pending_.end() && (*at)->label < last->label;) {
+    Token* t = *at;
+    at = pending_.erase(at);
+    t->optionsPending = false;
+    dropListedInnerLines(t);
+    // The option tokens cut from it stand together in the set, in order.
+    auto into = options_.lower_bound(t->label);
+    // Its end stands for the end of a text: an option start whose bytes
+    // reach it is not quiet.
+    for (std::size_t from = 0;;) {
+      const char* end = t->data + t->size;
+      const char* found = nextOptionStart(t->data + from, end);
+      if (found == end) break;
+      if (quietOptionStart(found, end, *optionValues_)) {
+        from = static_cast<std::size_t>(found - t->data) + 1;
+        continue;
+      }
+      t = splitAt(t, static_cast<std::size_t>(found - t->data));
+      t->option = true;
+      into = std::next(options_.insert(into, t));
+      from = 1;
+    }
+  }
+}
+
 bool TokenPage::markersAdjacent(Token* first, Token* last) const {
   Position a = normalised(markerEnd(first));
   Position b = normalised(markerStart(last));
   return a.token == b.token && a.offset == b.offset;
-}
-
-// --- Labels and line-feed notes of new tokens ---
-// (here, beside the edits that call them on every insertion; relabelling and
-// the shortening of line feeds have files of their own)
-
-void TokenPage::assignLabels(Token* first, Token* last) {
-  std::size_t count = 1;
-  for (Token* t = first; t != last; t = t->next) ++count;
-  uint64_t low = first->prev->label;
-  uint64_t high = last->next->label;
-  if (high - low <= count) {
-    relabelAround(first->prev, last->next, count);
-    return;
-  }
-  uint64_t gap = (high - low) / (count + 1);
-  uint64_t label = low;
-  // The next edit most likely replaces a new dollar token. Where the new
-  // tokens end in one and begin with none (a value "x $next", as in a chain
-  // of values each holding the next one's form), the next insertion comes
-  // right after them: they take labels close to the token before them and
-  // leave most of the gap after. The mirror case leaves it before them. Even
-  // spacing would leave a third of the gap, and a chain of insertions at one
-  // place would need relabelling every few steps.
-  const bool roomAfter = last->dollar && !first->dollar;
-  const bool roomBefore = first->dollar && !last->dollar;
-  if ((roomAfter || roomBefore) && gap >= kPackedShare) {
-    gap /= kPackedShare;
-    if (roomBefore) label = high - gap * (count + 1);
-  }
-  for (Token* t = first;; t = t->next) {
-    label += gap;
-    t->label = label;
-    if (t == last) break;
-  }
-}
-
-void TokenPage::noteLineFeeds(Token* token, bool wholeToken) {
-  if (token == &tail_ || token == &head_) return;
-  if (wholeToken) {
-    if (token->lineFeedsNoted) return;
-    token->lineFeedsNoted = true;
-  }
-  lineFeedNotes_.push_back({token, token->generation, wholeToken});
 }

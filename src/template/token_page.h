@@ -14,9 +14,17 @@
 //     and marker context.
 // A page that tracks option starts (for the option filter of kept blocks)
 // also cuts its text tokens where the start of an option element,
-// syntax::kOptionStart in any case of its letters, begins: such a token is an
-// option token, every one is in the page's set of them, and no text token
-// holds that start anywhere but at its first byte. The start holds no "$", no
+// syntax::kOptionStart in any case of its letters, begins, unless the start
+// is quiet: such a token is an option token, every one is in the page's set
+// of them, and no text token holds a start that is not quiet anywhere but at
+// its first byte, unless it is pending. A start is quiet when the bytes after
+// it that no edit changes tell already that it begins the element of no
+// listed value (quietOptionStart in token_page.cpp): the filter never drops
+// a line for it, wherever it stands, so it needs no token. The page's own
+// text is not cut where it is tokenised: a text token of it that holds a
+// start that is not quiet is pending, in the page's set of pending tokens,
+// and is cut when the filter of a block that holds it first runs, since
+// much of a page may never stand in a kept block. The start holds no "$", no
 // line feed and its "<" only as its first byte, so no edit of the page but
 // one that joins bytes can make or break one.
 // After finishLineFeeds, no three line feeds stand in a row anywhere.
@@ -38,8 +46,12 @@ struct Token {
   uint64_t label = 0;
   bool dollar = false;
   bool alive = false;
-  // A text token that begins with an option start (see above).
+  // A text token that begins with an option start that is not quiet (see
+  // above).
   bool option = false;
+  // Of a text token: it may hold option starts that are not quiet and are
+  // not cut yet (see above).
+  bool optionsPending = false;
   // Of an option token: known to begin no line that the option filter drops,
   // except as the first line of a block, until an edit comes near it (see
   // TokenPage::dropListedOptionLines).
@@ -77,7 +89,8 @@ struct PreparedText {
     std::size_t size;
     bool dollar;
     bool lineFeedRun;
-    bool option;  // a text piece that begins with an option start
+    bool option;   // a text piece that begins with an option start, not quiet
+    bool pending;  // a text piece that holds one, not cut
     // Of a dollar piece: 1 or 0 when the text alone tells whether it stands
     // in marker context wherever the text goes, -1 when the page tells.
     int8_t markerContext;
@@ -86,9 +99,12 @@ struct PreparedText {
   std::vector<Piece> pieces;
 };
 
-// With `optionStarts`, text pieces are also cut where an option start
-// begins, as on a page that tracks them.
-PreparedText prepareText(std::string_view bytes, bool optionStarts);
+// With `optionValues`, as on a page that tracks option starts with those
+// values, the option starts that are not quiet are found: with
+// `cutOptionStarts`, text pieces are also cut where each begins, as text that
+// edits put in wants them; else a text piece that holds one is pending.
+PreparedText prepareText(std::string_view bytes, const OptionValues* optionValues,
+                         bool cutOptionStarts = true);
 
 // Orders tokens by position in the page; also finds by label.
 struct TokenOrder {
@@ -118,7 +134,7 @@ class TokenPage {
   // Tokenises `text`, which the page keeps, and files its dollar tokens. With
   // `optionValues` (the values whose option elements kept blocks lose),
   // which must outlive the page, it tracks option starts, and every text put
-  // in must then be prepared with them.
+  // in must then be prepared with the same values.
   TokenPage(std::string text, TokenIndex& index, const OptionValues* optionValues);
   ~TokenPage();
   TokenPage(const TokenPage&) = delete;
@@ -127,6 +143,8 @@ class TokenPage {
   // The page's bytes.
   std::string text() const;
   std::size_t byteCount() const { return byteCount_; }
+  // The page's "$", one in each dollar token.
+  std::size_t dollarCount() const { return dollarTokens_; }
   // The memory that the page's tokens take.
   int64_t tokenMemory() const {
     return static_cast<int64_t>(liveTokens_) * static_cast<int64_t>(sizeof(Token));
@@ -160,7 +178,7 @@ class TokenPage {
   // after its spaces and tabs, begins with one of the option texts (the
   // letters A to Z in any case) goes, and the rest are joined with line feeds
   // again. Costs the unsettled option starts in the text and the lines
-  // dropped, not the text.
+  // dropped, not the text, but for the bytes of its pending tokens, once.
   void dropListedOptionLines(Token* first, Token* last);
 
   // Shortens every run of three or more line feeds to two. Only the places
@@ -218,6 +236,11 @@ class TokenPage {
   // An option start that the join before `afterJoin` made, cut into a token
   // of its own.
   void restoreOptionStart(Token* afterJoin);
+  // Cuts the pending tokens between the tokens `first` and `last` where
+  // their option starts that are not quiet begin.
+  void cutPendingOptionStarts(Token* first, Token* last);
+  // The option filter of the lines that stand wholly in the text token `t`.
+  void dropListedInnerLines(Token* t);
   bool beginsLine(Token* option, Position& lineStart) const;
   bool listed(const Token* option, Position blockEnd) const;
   void unsettleNear(Token* afterJoin);
@@ -259,6 +282,8 @@ class TokenPage {
   std::size_t optionReach_ = 0;
   // The option tokens that are not settled, in page order.
   std::set<Token*, TokenOrder> options_;
+  // The pending text tokens, in page order.
+  std::set<Token*, TokenOrder> pending_;
   // Tokens are taken from chunks of raw memory that stay where they are; a
   // token is constructed when it is first taken.
   std::vector<Token*> chunks_;
@@ -270,5 +295,6 @@ class TokenPage {
   Token tail_;
   std::size_t byteCount_ = 0;
   std::size_t liveTokens_ = 0;
+  std::size_t dollarTokens_ = 0;
   std::vector<LineFeedNote> lineFeedNotes_;
 };

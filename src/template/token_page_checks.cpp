@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -40,6 +41,9 @@ void TokenPage::checkToken(const Token* token, bool whole) const {
   require(token->size > 0, "an empty token");
   if (!token->dollar) {
     require(!token->option || trackOptions_, "an option token on a page that tracks none");
+    require(!token->optionsPending || trackOptions_, "a pending token on a page that tracks none");
+    require(pending_.count(const_cast<Token*>(token)) == (token->optionsPending ? 1u : 0u),
+            "a pending token is not in the set of them, or another token is");
     if (token->option) {
       require(optionStartAt(token->data, token->size), "an option token lacks its option start");
       require(options_.count(const_cast<Token*>(token)) == (token->optionSettled ? 0u : 1u),
@@ -61,6 +65,7 @@ void TokenPage::checkToken(const Token* token, bool whole) const {
     }
     return;
   }
+  require(!token->option && !token->optionsPending, "a dollar token counts as text");
   require(token->data[0] == syntax::kDollar, "a dollar token does not begin with \"$\"");
   for (std::size_t i = 1; i < token->size; ++i) {
     require(syntax::isNameCharacter(token->data[i]), "a dollar token's run holds another byte");
@@ -86,40 +91,51 @@ void TokenPage::checkAroundJoin(const Token* afterJoin) const {
 void TokenPage::checkInvariants() const {
   std::size_t bytes = 0;
   std::size_t tokens = 0;
+  std::size_t dollars = 0;
   for (const Token* t = &head_; t != &tail_; t = t->next) {
     checkToken(t, true);
     if (t == &head_) continue;
     bytes += t->size;
     ++tokens;
+    dollars += t->dollar ? 1 : 0;
   }
   require(bytes == byteCount_, "the byte count differs from the tokens' bytes");
+  require(dollars == dollarTokens_, "the count of dollar tokens differs from the list");
   if (!trackOptions_) return;
   // Every option start of the page, also one across tokens, begins an option
-  // token: each stretch of text tokens between dollar tokens is searched as
-  // one.
+  // token, lies in a pending token or is quiet: the element it begins is no
+  // listed value's, read as the filter reads it, up to its line feed. The
+  // page is searched as one text: an option start holds no "$" and no name
+  // character, so none reaches into a dollar token.
   std::size_t options = 0;
-  std::string stretch;
+  std::size_t pending = 0;
+  std::string all;
+  all.reserve(byteCount_);
   std::vector<std::pair<std::size_t, const Token*>> starts;
-  for (const Token* t = head_.next;; t = t->next) {
-    if (t == &tail_ || t->dollar) {
-      for (std::size_t at = stretch.find('<'); at != std::string::npos;
-           at = stretch.find('<', at + 1)) {
-        if (!optionStartAt(stretch.data() + at, stretch.size() - at)) continue;
-        auto token = std::lower_bound(starts.begin(), starts.end(), at,
-                                      [](const std::pair<std::size_t, const Token*>& s,
-                                         std::size_t a) { return s.first < a; });
-        require(token != starts.end() && token->first == at && token->second->option,
-                "an option start that begins no option token");
-      }
-      stretch.clear();
-      starts.clear();
-      if (t == &tail_) break;
+  for (const Token* t = head_.next; t != &tail_; t = t->next) {
+    starts.emplace_back(all.size(), t);
+    all.append(t->data, t->size);
+    options += t->option && !t->optionSettled ? 1 : 0;
+    pending += t->optionsPending ? 1 : 0;
+  }
+  for (std::size_t at = all.find('<'); at != std::string::npos; at = all.find('<', at + 1)) {
+    if (!optionStartAt(all.data() + at, all.size() - at)) continue;
+    auto token = std::lower_bound(
+        starts.begin(), starts.end(), at,
+        [](const std::pair<std::size_t, const Token*>& s, std::size_t a) { return s.first < a; });
+    if (token != starts.end() && token->first == at && token->second->option) continue;
+    // The token that holds the start's first byte.
+    if (token == starts.end() || token->first > at) --token;
+    if (token->second->optionsPending &&
+        at + syntax::kOptionStart.size() <= token->first + token->second->size) {
       continue;
     }
-    starts.emplace_back(stretch.size(), t);
-    stretch.append(t->data, t->size);
-    options += t->option && !t->optionSettled ? 1 : 0;
+    std::string_view element(all.data() + at, all.size() - at);
+    element = element.substr(0, std::min(element.find('\n'), optionReach_));
+    require(!optionValues_->matchesAny(element),
+            "an option start that begins no option token and is not quiet");
   }
   require(options == options_.size(), "the set of unsettled option tokens differs from the list");
+  require(pending == pending_.size(), "the set of pending tokens differs from the list");
   require(tokens == liveTokens_, "the count of live tokens differs from the list");
 }

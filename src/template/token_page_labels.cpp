@@ -7,6 +7,9 @@
 
 namespace {
 
+// The share of a gap that new tokens packed to one side of it take.
+constexpr uint64_t kPackedShare = 32;
+
 // The most tokens an aligned label range of 2^level labels may hold before
 // it is relabelled: a density that falls with the range's size keeps
 // relabelling amortised logarithmic.
@@ -43,5 +46,37 @@ void TokenPage::relabelAround(Token* before, Token* after, std::size_t count) {
       t->label = label;
     }
     return;
+  }
+}
+
+// Labels of new tokens, given on every insertion.
+void TokenPage::assignLabels(Token* first, Token* last) {
+  std::size_t count = 1;
+  for (Token* t = first; t != last; t = t->next) ++count;
+  uint64_t low = first->prev->label;
+  uint64_t high = last->next->label;
+  if (high - low <= count) {
+    relabelAround(first->prev, last->next, count);
+    return;
+  }
+  uint64_t gap = (high - low) / (count + 1);
+  uint64_t label = low;
+  // The next edit most likely replaces a new dollar token. Where the new
+  // tokens end in one and begin with none (a value "x $next", as in a chain
+  // of values each holding the next one's form), the next insertion comes
+  // right after them: they take labels close to the token before them and
+  // leave most of the gap after. The mirror case leaves it before them. Even
+  // spacing would leave a third of the gap, and a chain of insertions at one
+  // place would need relabelling every few steps.
+  const bool roomAfter = last->dollar && !first->dollar;
+  const bool roomBefore = first->dollar && !last->dollar;
+  if ((roomAfter || roomBefore) && gap >= kPackedShare) {
+    gap /= kPackedShare;
+    if (roomBefore) label = high - gap * (count + 1);
+  }
+  for (Token* t = first;; t = t->next) {
+    label += gap;
+    t->label = label;
+    if (t == last) break;
   }
 }

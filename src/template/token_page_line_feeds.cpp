@@ -123,3 +123,12 @@ TokenPage::Position TokenPage::removeBytes(Position from, Position to) {
   }
   return removeBytes({t, 0}, to);
 }
+
+void TokenPage::noteLineFeeds(Token* token, bool wholeToken) {
+  if (token == &tail_ || token == &head_) return;
+  if (wholeToken) {
+    if (token->lineFeedsNoted) return;
+    token->lineFeedsNoted = true;
+  }
+  lineFeedNotes_.push_back({token, token->generation, wholeToken});
+}

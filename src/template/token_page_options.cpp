@@ -215,6 +215,7 @@ void TokenPage::removeStretch(Position from, Position to) {
 }
 
 void TokenPage::dropListedOptionLines(Token* first, Token* last) {
+  cutPendingOptionStarts(first, last);
   Position blockStart = normalised(markerEnd(first));
   Position blockEnd = markerStart(last);
   if (samePlace(blockStart, blockEnd)) return;
@@ -295,10 +296,54 @@ void TokenPage::dropListedOptionLines(Token* first, Token* last) {
     if (!samePlace(from, blockStart)) --from.offset;  // the line feed before it
     removeStretch(from, blockEnd);
   }
-  // Right to left, so that the places of the lines before stay where they are.
-  for (std::size_t i = tail; i > 0; --i) {
+  // Right to left, so that the places of the lines before stay where they
+  // are; lines that follow one another go in one edit.
+  for (std::size_t i = tail; i > 0;) {
     Position to = dropped[i - 1].end;
     ++to.offset;
-    removeStretch(dropped[i - 1].start, to);
+    std::size_t first = i - 1;
+    while (first > 0) {
+      Position afterLineFeed = dropped[first - 1].end;
+      ++afterLineFeed.offset;
+      if (!samePlace(afterLineFeed, dropped[first].start)) break;
+      --first;
+    }
+    removeStretch(dropped[first].start, to);
+    i = first;
   }
+}
+
+void TokenPage::dropListedInnerLines(Token* t) {
+  // The lines that begin after a line feed of the token and end at a later
+  // one stand wholly in it, and in the block: what the filter does to them
+  // is told by their bytes. A dropped one goes with the line feed that ends
+  // it, as it would by an edit. The bytes around them stay, and so does
+  // everything the index and the option tokens know.
+  const char* data = t->data;
+  const char* end = data + t->size;
+  const char* firstLineFeed = static_cast<const char*>(std::memchr(data, '\n', t->size));
+  if (firstLineFeed == nullptr) return;
+  std::string kept;
+  const char* copied = data;  // the bytes before it are in `kept`
+  for (const char* line = firstLineFeed + 1; line < end;) {
+    const char* lineEnd =
+        static_cast<const char*>(std::memchr(line, '\n', static_cast<std::size_t>(end - line)));
+    if (lineEnd == nullptr) break;
+    const char* content = line;
+    while (content < lineEnd && (*content == ' ' || *content == '\t')) ++content;
+    const std::string_view text(content, static_cast<std::size_t>(lineEnd - content));
+    if (optionStartAt(content, text.size()) && optionValues_->matchesAny(text)) {
+      if (kept.empty()) kept.reserve(t->size);
+      kept.append(copied, static_cast<std::size_t>(line - copied));
+      copied = lineEnd + 1;
+    }
+    line = lineEnd + 1;
+  }
+  if (copied == data) return;
+  kept.append(copied, static_cast<std::size_t>(end - copied));
+  byteCount_ -= t->size - kept.size();
+  t->size = kept.size();
+  t->data = keep(std::move(kept)).data();
+  // Lines of line feeds may now follow one another.
+  noteLineFeeds(t, true);
 }

@@ -149,6 +149,7 @@ class Drawer {
                      "_end -->" + text(1, 2) + "$" + last + text(1, 3);
     c.limits = {20, 40, 4000};
     if (below(3) == 0) c.limits.tokenBytes = static_cast<int64_t>(sizeof(Token)) * (2 + below(60));
+    if (below(4) == 0) c.limits.flatDollarForms = below(20);
     return c;
   }
 
@@ -208,6 +209,7 @@ class Drawer {
     c.limits.pageBytes = below(4) == 0 ? 40 + below(300) : 6000;
     if (below(8) == 0) c.limits.work = 64 + below(1500);
     if (below(5) == 0) c.limits.tokenBytes = static_cast<int64_t>(sizeof(Token)) * (2 + below(80));
+    if (below(5) == 0) c.limits.flatDollarForms = below(30);
     return c;
   }
 
@@ -261,6 +263,49 @@ class Drawer {
     c.limits.pageBytes = below(3) == 0 ? 40 + below(400) : 6000;
     if (below(4) == 0) c.limits.work = 64 + below(3000);
     if (below(4) == 0) c.limits.tokenBytes = static_cast<int64_t>(sizeof(Token)) * (2 + below(80));
+    if (below(4) == 0) c.limits.flatDollarForms = below(30);
+    return c;
+  }
+
+  // A dollar value that holds a kept block's markers and its own dollar
+  // form, over a template with the block and several of the form: every
+  // nested pass puts the block in again at each form, so the page grows by
+  // the value at every pass and its "$" with it. Small limits of "$" make the
+  // page go on as one string, where every turn counts the page's bytes.
+  Case drawSelfFeeding() {
+    Case c;
+    std::vector<std::string> left = kNames;
+    std::vector<std::string> two;
+    while (two.size() < 2) {
+      const uint32_t at = below(static_cast<uint32_t>(left.size()));
+      two.push_back(left[at]);
+      left.erase(left.begin() + at);
+    }
+    focus_ = two;
+    const std::string& form = two[0];
+    const std::string& block = two[1];
+    const std::string begin = "<!-- $" + block + "_begin -->";
+    const std::string end = "<!-- $" + block + "_end -->";
+    const std::string value = std::string(below(2) == 0 ? "$" : "") + begin + text(1, 2) + "$$" +
+                              form + oneOf(kPlain) + "$ " + text(1, 1) + "$" + end;
+    insertIfAbsent(c.table, form, PlaceholderValue(value, KindDollar, OriginConfigured));
+    insertIfAbsent(c.table, block,
+                   PlaceholderValue(text(1, 1), below(3) == 0 ? KindBlockWithMarker : KindBlock,
+                                    below(6) == 0 ? OriginDiscovered : OriginConfigured));
+    if (below(4) == 0) {
+      insertIfAbsent(c.table, "IndexKihagy",
+                     PlaceholderValue(oneOf(kFilterLists), KindDollar, OriginConfigured));
+    }
+    c.templateText = begin + text(1, 1) + end;
+    const uint32_t forms = 1 + below(10);
+    for (uint32_t i = 0; i < forms; ++i) c.templateText += "$" + form;
+    c.templateText += text(1, 2);
+    c.limits.depth = static_cast<int32_t>(2 + below(40));
+    c.limits.blockReplacements = 2 + below(60);
+    c.limits.pageBytes = below(3) == 0 ? 100 + below(2000) : 30000;
+    if (below(3) == 0) c.limits.work = 64 + below(30000);
+    if (below(2) == 0) c.limits.flatDollarForms = below(80);
+    if (below(4) == 0) c.limits.tokenBytes = static_cast<int64_t>(sizeof(Token)) * (2 + below(80));
     return c;
   }
 
@@ -269,6 +314,7 @@ class Drawer {
     if (shape < 2) return drawNestedBlocks();
     if (shape < 5) return drawFilterHeavy();
     if (shape < 7) return drawChains();
+    if (shape < 8) return drawSelfFeeding();
     Case c;
     const uint32_t entries = below(7);
     for (uint32_t i = 0; i < entries; ++i) focus_.push_back(name());
@@ -293,8 +339,10 @@ class Drawer {
     c.limits.pageBytes = below(3) == 0 ? 20 + below(200) : 4000;
     // Some cases reach the work bound.
     if (below(8) == 0) c.limits.work = 64 + below(1500);
-    // Some cases go on as one string after a few tokens.
+    // Some cases are tokenised afresh after a few tokens, some go on as one
+    // string once they hold a few "$".
     if (below(4) == 0) c.limits.tokenBytes = static_cast<int64_t>(sizeof(Token)) * (2 + below(60));
+    if (below(4) == 0) c.limits.flatDollarForms = below(20);
     return c;
   }
 
@@ -394,7 +442,8 @@ std::string describe(const Case& c) {
   text += "  limits depth " + std::to_string(c.limits.depth) + ", blocks " +
           std::to_string(c.limits.blockReplacements) + ", bytes " +
           std::to_string(c.limits.pageBytes) + ", work " + std::to_string(c.limits.work) +
-          ", token bytes " + std::to_string(c.limits.tokenBytes) + "\n";
+          ", token bytes " + std::to_string(c.limits.tokenBytes) + ", flat past " +
+          std::to_string(c.limits.flatDollarForms) + " \"$\"\n";
   return text;
 }
 
