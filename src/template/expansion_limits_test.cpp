@@ -192,22 +192,35 @@ TEST(ExpansionLimits, ThePageSizeLimitIs64MiB) {
   EXPECT_EQ(int64_t{1} << 19, kExpansionLimits.flatDollarForms);
 }
 
-TEST(ExpansionLimits, ADollarValueThatBringsItsBlockBackEndsAtTheWorkBound) {
+TEST(ExpansionLimits, APageGoneOnAsOneStringCountsItsSearches) {
   // Every nested pass puts the kept block in again at each of the ten forms
   // and removes one: the page grows by the value ten times a pass, with
-  // four "$" each time, until it goes on as one string; there every turn
-  // adds the page's bytes to the work, which ends it before the nesting
-  // limit. The literal version searches the whole page at every turn and
-  // ran for nearly a minute to the nesting limit.
+  // four "$" each time. Past the limit of "$" it goes on as one string,
+  // where every turn adds the page's bytes to the work, and the work bound
+  // ends it long before the nesting limit, in the fast engine and in the
+  // reference alike. Its replacements alone stay far below the bound: where
+  // the page never goes on as one string, the nesting limit ends it. The
+  // limits are the real ones scaled down, so that the reference ends soon.
   PlaceholderTable table;
   insertIfAbsent(table, "_x",
                  PlaceholderValue("$<!-- $eng_nyelv_begin -->$$_x<$ $<!-- $eng_nyelv_end -->",
                                   KindDollar, OriginConfigured));
   insertIfAbsent(table, "eng_nyelv", PlaceholderValue("", KindBlock, OriginConfigured));
-  std::string page = "<!-- $eng_nyelv_begin --><!-- $eng_nyelv_end -->";
-  for (int i = 0; i < 10; ++i) page += "$_x";
+  std::string templateText = "<!-- $eng_nyelv_begin --><!-- $eng_nyelv_end -->";
+  for (int i = 0; i < 10; ++i) templateText += "$_x";
+  ExpansionLimits limits = kExpansionLimits;
+  limits.depth = 3000;
+  limits.work = int64_t{1} << 24;
+  limits.flatDollarForms = int64_t{1} << 12;
+  std::string fast = templateText, literal = templateText;
   EXPECT_EQ("tul nagy lap: www/m",
-            errorOf([&] { Generator::expandTemplate(table, page, "www/m"); }));
+            errorOf([&] { expandTemplateWithin(table, fast, limits, "www/m"); }));
+  EXPECT_EQ("tul nagy lap: www/m",
+            errorOf([&] { expandTemplateReference(table, literal, limits, "www/m"); }));
+  limits.flatDollarForms = int64_t{1} << 40;
+  fast = templateText;
+  EXPECT_EQ("tul mely beagyazas: eng_nyelv",
+            errorOf([&] { expandTemplateWithin(table, fast, limits, "www/m"); }));
 }
 
 }  // namespace
