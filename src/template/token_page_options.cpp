@@ -332,7 +332,7 @@ void TokenPage::dropListedInnerLines(Token* t) {
     const char* content = line;
     while (content < lineEnd && (*content == ' ' || *content == '\t')) ++content;
     const std::string_view text(content, static_cast<std::size_t>(lineEnd - content));
-    if (optionStartAt(content, text.size()) && optionValues_->matchesAny(text)) {
+    if (syntax::optionStartAt(content, text.size()) && optionValues_->matchesAny(text)) {
       if (kept.empty()) kept.reserve(t->size);
       kept.append(copied, static_cast<std::size_t>(line - copied));
       copied = lineEnd + 1;

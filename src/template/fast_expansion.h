@@ -1,0 +1,167 @@
+// The fast expansion engine's state, shared by its two files: the index and
+// the planning of entries (expansion.cpp) and the passes that act on the page
+// (expansion_passes.cpp). Only those two include it.
+#pragma once
+
+#include "template/expansion.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "generator.h"
+#include "page_syntax.h"
+#include "template/entry_set.h"
+#include "template/expansion_errors.h"
+#include "template/flat_steps.h"
+#include "template/name_trie.h"
+#include "template/token_page.h"
+#include "text/string_utils.h"
+
+namespace fast_expansion {
+
+using syntax::kOptionListName;
+inline const PreparedText kNothing{};
+
+// The "$" of `text`.
+inline int64_t dollarsIn(std::string_view text) {
+  int64_t count = 0;
+  for (const char *at = text.data(), *end = at + text.size();; ++at, ++count) {
+    at = static_cast<const char*>(
+        std::memchr(at, syntax::kDollar, static_cast<std::size_t>(end - at)));
+    if (at == nullptr) return count;
+  }
+}
+
+// A page tokenised afresh has a token per "$" and at most one per stretch
+// between: with no more "$" than the limit, it takes no more than the token
+// memory after which it is tokenised again.
+static_assert((2 * kExpansionLimits.flatDollarForms + 1) * static_cast<int64_t>(sizeof(Token)) <=
+                  kExpansionLimits.tokenBytes + static_cast<int64_t>(sizeof(Token)),
+              "the limit of \"$\" fits the token memory");
+
+// The page tokens in marker context with one run, and the entries whose work
+// depends on them. A slot that a block asks for its first token keeps them in
+// page order; the others only ever hand all of them to a marker sweep, and
+// are kept lazily like a PrefixList.
+struct ContextSlot {
+  bool ordered = false;
+  std::set<Token*, TokenOrder> tokens;  // when ordered
+  std::vector<Token*> lazy;             // otherwise
+  std::vector<std::size_t> entries;
+
+  bool empty() const { return ordered ? tokens.empty() : lazy.empty(); }
+};
+
+// The dollar tokens whose run starts with one dollar entry's name. Kept
+// lazily: a token is added whenever it is filed and never taken out, so the
+// list may hold tokens that went away or changed; they are sorted out when
+// the entry acts.
+struct PrefixList {
+  std::vector<Token*> tokens;
+};
+
+struct EntryPlan {
+  const std::string* name;
+  const PlaceholderValue* value;
+  // Dollar forms and markers: what they become, up to the first zero byte;
+  // empty unless the entry was configured.
+  std::string replacement;
+  PreparedText preparedReplacement;
+  // The "$" in `replacement`.
+  int64_t replacementDollars = 0;
+  // The marker in a kept block: the whole text.
+  PreparedText preparedText;
+  int dollarId = -1;
+  ContextSlot* marker = nullptr;
+  ContextSlot* begin = nullptr;
+  ContextSlot* end = nullptr;
+};
+
+class FastExpansion : public TokenIndex {
+ public:
+  FastExpansion(const PlaceholderTable& table, const ExpansionLimits& limits, const char* pagePath)
+      : limits_(limits), pagePath_(pagePath) {
+    planEntries(table);
+  }
+
+  void expand(std::string& pageText) {
+    if (static_cast<int64_t>(pageText.size()) > limits_.pageBytes) raisePageTooLarge(pagePath_);
+    // A template of no more bytes than the limit holds no more "$".
+    if (static_cast<int64_t>(pageText.size()) > limits_.flatDollarForms &&
+        dollarsIn(pageText) > limits_.flatDollarForms) {
+      flatPage_ = std::move(pageText);
+    } else {
+      page_ = std::make_unique<TokenPage>(std::move(pageText), *this, optionValues_.get());
+    }
+    runPasses();
+#ifdef VARNOK_CHECK_INVARIANTS
+    if (page_ != nullptr) page_->checkInvariants();
+#endif
+    pageText = page_ != nullptr ? page_->text() : std::move(flatPage_);
+  }
+
+  void file(Token* token, bool inMarkerContext) override;
+  void unfile(Token* token) override;
+  bool holds(const Token* token, bool whole) const override;
+
+ private:
+  void planEntries(const PlaceholderTable& table);
+  ContextSlot* slotFor(const std::string& run, bool ordered);
+  ContextSlot*& filedIn(const Token* token);
+
+  void runPasses();
+  void clearIndex();
+  bool act(std::size_t entry);
+  bool actOnFlatPage(std::size_t entry);
+  void compact();
+  void goFlat();
+  void sweepDollarForms(EntryPlan& plan, const std::vector<Token*>& tokens);
+  void sweepMarkers(EntryPlan& plan, const std::vector<Token*>& tokens);
+  bool replaceBlock(EntryPlan& plan);
+  std::vector<Token*> currentPrefixTokens(int dollarId);
+  std::vector<Token*> currentMarkerTokens(ContextSlot& slot);
+  void checkSize(int64_t newSize) const;
+  void addWork(int64_t steps, int64_t bytes);
+  void addSearch(int64_t bytes);
+  void updateLive(std::size_t entry);
+  bool hasWork(const EntryPlan& plan) const;
+
+  const ExpansionLimits& limits_;
+  const char* pagePath_;
+  const PlaceholderValue* optionList_ = nullptr;
+  // The option elements of the listed values, which kept blocks lose.
+  // The values of the option list; null without one.
+  std::unique_ptr<OptionValues> optionValues_;
+  std::unique_ptr<TokenPage> page_;
+  // The page from the first turn that finds more than
+  // limits_.flatDollarForms "$" on it; page_ is gone then.
+  std::string flatPage_;
+  // The token memory past which the page is tokenised afresh.
+  int64_t compactAt_ = 0;
+  // Whether every turn adds the page's bytes to the work (ExpansionLimits).
+  bool searchesCount_ = false;
+
+  std::vector<EntryPlan> plans_;
+  std::unordered_map<std::string, ContextSlot> slots_;
+  std::unique_ptr<NameTrie> dollarNames_;
+  std::vector<PrefixList> prefixLists_;
+  std::vector<std::size_t> dollarEntry_;
+  // The work of the page's expansion so far (ExpansionLimits).
+  int64_t work_ = 0;
+  std::unique_ptr<EntrySet> live_;
+  // The index's notes on each token, by its slot in the page: the context
+  // slot it is filed in, and the mark that takes a token once from a list
+  // that may hold it more than once.
+  std::vector<ContextSlot*> filedIn_;
+  std::vector<uint32_t> taken_;
+  uint32_t mark_ = 0;
+};
+
+}  // namespace fast_expansion
