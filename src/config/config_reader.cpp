@@ -1,8 +1,6 @@
-#include <fstream>
-#include <istream>
+#include <cstddef>
 #include <memory>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <utility>
 
@@ -53,21 +51,6 @@ bool isLanguageCode(const std::string& text) {
   return text.size() == 3 && Generator::isIdentifier(text);
 }
 
-// True when the file of `stream`, which stands at its start, begins with the
-// UTF-8 byte order mark, which no editor shows and which is no part of the
-// first line: the stream is then left after the mark, otherwise at its start.
-bool skipByteOrderMark(std::istream& stream) {
-  char bytes[3] = {};
-  stream.read(bytes, 3);
-  const bool mark =
-      startsWithByteOrderMark(std::string(bytes, static_cast<std::size_t>(stream.gcount())));
-  if (!mark) {
-    stream.clear();
-    stream.seekg(0);
-  }
-  return mark;
-}
-
 // Collapses `line` as readTrimmedLine delivered it (collapseConfigLine) and
 // tells the notes of it where it carries something; false where it carries
 // nothing.
@@ -77,65 +60,49 @@ bool collapseAndNote(VariantNotes& notes, std::string& line, int32_t lineNumber)
   return true;
 }
 
-// The lines of a configuration file: read from its text stream one by one,
-// or, under -utf8, from the whole file decided at once.
+// The lines of a configuration file, as the Generator reads them
+// (readConfigurationText): from disk, or from the text kept when an earlier
+// variant of the run read the same file.
 class ConfigurationLines {
  public:
-  // Opens `path`. Raises "nyitasi hiba: " + path.
-  explicit ConfigurationLines(const char* path) : path_(path) {
-    SystemFailure failure;
-    if (!platform::openTextInput(file_, path, &failure)) {
-      throw ProgramError(std::string("nyitasi hiba: ") + path, platform::failureReason(failure));
-    }
-    byteOrderMark_ = skipByteOrderMark(file_);
-  }
+  // Reads `path`. Raises "nyitasi hiba: " + path.
+  ConfigurationLines(const Generator& generator, const char* path)
+      : path_(path), read_(generator.readConfigurationText(path)) {}
 
-  // Under -utf8 reads the whole file and decides it (decideInput, which says
-  // its notice); the lines come from the decided text then. Without it,
-  // nothing.
-  void decide(const Generator& generator) {
-    if (!generator.utf8()) return;
-    platform::clearRuntimeFailure();
-    std::string bytes = bytesOf(file_);
-    readFailed_ = !file_.eof();
-    failure_ = platform::runtimeFailure();
-    decided_.str(generator.decideInput(path_, normalisedText(std::move(bytes))));
-    whole_ = true;
-    // Under -utf8 a mark is part of no finding and of no note.
-    byteOrderMark_ = false;
+  // Under -utf8 says the notice of the file's decision (decideInput), on
+  // every reading of it alike. Without it, nothing.
+  void decide(const Generator& generator) const {
+    if (generator.utf8()) generator.sayDecided(path_, read_.prepared.decided);
   }
 
   // The next line, as Generator::readTrimmedLine reads it.
   bool next(std::string& line, int32_t& counter) {
-    if (whole_) return Generator::readTrimmedLine(decided_, line, counter);
-    // What the runtime records while a line is read tells why reading failed.
-    platform::clearRuntimeFailure();
-    if (Generator::readTrimmedLine(file_, line, counter)) return true;
-    readFailed_ = !file_.eof();
-    failure_ = platform::runtimeFailure();
-    return false;
+    const std::string& lines = *read_.prepared.text;
+    if (at_ >= lines.size()) return false;
+    const std::size_t end = lines.find('\n', at_);
+    line.assign(lines, at_, end - at_);
+    at_ = end + 1;
+    ++counter;
+    return true;
   }
 
   // Pages made from the first part of a configuration would look like a
   // success; a line that could not be read is an error, not the end. Raises
   // "olvasasi hiba: " + path when reading stopped before the end.
   void requireWholeRead() const {
-    if (readFailed_) {
-      throw ProgramError(std::string("olvasasi hiba: ") + path_, platform::failureReason(failure_));
+    if (read_.readFailed) {
+      throw ProgramError(std::string("olvasasi hiba: ") + path_,
+                         platform::failureReason(read_.failure));
     }
   }
 
   // True when a byte order mark stands before the first line as it is read.
-  bool byteOrderMark() const { return byteOrderMark_; }
+  bool byteOrderMark() const { return read_.prepared.byteOrderMark; }
 
  private:
   const char* path_;
-  std::ifstream file_;
-  std::istringstream decided_;
-  bool whole_ = false;
-  bool byteOrderMark_ = false;
-  bool readFailed_ = false;
-  SystemFailure failure_;
+  const ConfigurationText read_;
+  std::size_t at_ = 0;
 };
 
 // Every message about a line of the configuration names the file and the line.
@@ -167,7 +134,7 @@ void Generator::readConfiguration(LanguageTables& tables, TemplateTexts& templat
                                   const char* configPath, const char* templatePath,
                                   bool ignoreMissing, TemplateIndexes* indexes,
                                   EntrySources* sources) const {
-  ConfigurationLines stream(configPath);
+  ConfigurationLines stream(*this, configPath);
   if (sources != nullptr) {
     sources->configPath = configPath;
     sources->templatePath = templatePath;
@@ -178,7 +145,7 @@ void Generator::readConfiguration(LanguageTables& tables, TemplateTexts& templat
   notes_.configurationOpened(byteOrderMark);
 
   DecidedEncoding decided = DecidedUtf8;
-  templates[""] = decideInput(templatePath, readTextFile(templatePath, !ignoreMissing), &decided);
+  templates[""] = readInput(templatePath, !ignoreMissing, InputTemplate, &decided);
   notes_.templateDecided("", decided);
   // Map nodes stay where they are, so the pointer survives later insertions.
   const std::string* currentTemplate = &templates[""];
@@ -213,8 +180,7 @@ void Generator::readConfiguration(LanguageTables& tables, TemplateTexts& templat
       toLowerCase(currentCode);
       const std::string path = pathWithSuffix(templatePath, currentCode.c_str());
       decided = DecidedUtf8;
-      templates[currentCode] =
-          decideInput(path, readTextFile(path.c_str(), !ignoreMissing), &decided);
+      templates[currentCode] = readInput(path.c_str(), !ignoreMissing, InputTemplate, &decided);
       notes_.templateDecided(currentCode, decided);
       currentTemplate = &templates[currentCode];
       held[currentCode] = std::make_unique<TemplateIndex>(*currentTemplate);
