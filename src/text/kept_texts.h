@@ -39,8 +39,9 @@ enum InputKind : int32_t {
 struct InputText {
   // The text as the kind prepared it.
   std::shared_ptr<const std::string> text;
-  // The text that reading the file back gives (normalisedText); for a
-  // configuration, whose lines are taken from its bytes, none.
+  // The text that reading the file back gives (normalisedText); none for a
+  // configuration, whose lines are taken from its bytes, and none under
+  // -utf8 for a template, a patch or a stylesheet that was converted.
   std::shared_ptr<const std::string> read;
   // Under -utf8, what the file was decided as; else DecidedUtf8.
   DecidedEncoding decided = DecidedUtf8;
