@@ -14,7 +14,9 @@ rows of their own, with the exit status and last stderr line they end with.
 It prints one markdown table, then the members of every growth family. See
 bench/README.md for what each row and figure means.
 
-Python standard library only; needs /usr/bin/time (Debian package "time").
+Python standard library only; needs /usr/bin/time (Debian package "time"),
+and strace (Debian package "strace") for the rows that count the files opened,
+which are left out with a note where it is missing.
 """
 
 import argparse
@@ -38,6 +40,8 @@ TIME = "/usr/bin/time"
 
 # Targets.
 FLOOR_RATIO = 2.0        # whole run against its I/O floor, first and second run
+BIG_SITE_RATIO = 1.5     # the big site (site 300 KB) against its floor, first and second run
+VARIANTS_SCALING = 1.2   # the most variants' ratio against the big site's
 GROWTH_EXPONENT = 1.1    # fitted exponent of every family
 MEMORY_FACTOR = 4        # peak memory over the baseline against the largest page and its inputs
 PATHOLOGICAL_SECONDS = 1.0
@@ -129,6 +133,7 @@ class Bench:
         os.makedirs(self.work, exist_ok=True)
         self.rows = []
         self.families = []
+        self.notes = []
         self.baseline_kb = None
 
     # -- sites -----------------------------------------------------------
@@ -216,19 +221,30 @@ class Bench:
             result["peak_kb"] = peak_kb(mem)
         return result
 
-    def site_row(self, label, shape, build, second=True):
+    def memory_bound_kb(self, site, manifest):
+        """4 × (the inputs of the variant that reads most + its largest page)
+        + the distinct inputs' total: a run holds one variant's pages at a
+        time, and may keep the text of every input it read."""
+        def size(path):
+            full = os.path.join(site, path)
+            return os.path.getsize(full) if os.path.exists(full) else 0
+        variants = {}
+        for page in manifest["pages"]:
+            inputs, largest = variants.setdefault(page["inputs"][0], (set(), [0]))
+            inputs.update(page["inputs"])
+            largest[0] = max(largest[0], size(page["path"]))
+        heaviest = max((sum(size(f) for f in inputs) + largest[0]
+                        for inputs, largest in variants.values()), default=0)
+        distinct = sum(size(f) for f in set(manifest["inputs"]))
+        return (MEMORY_FACTOR * heaviest + distinct) / 1024
+
+    def site_row(self, label, shape, build, second=True, ratio=FLOOR_RATIO):
         site, manifest, pristine = self.make(label_key(label), build)
         r = self.measure(site, manifest, pristine, memory=True)
         pages = manifest["pages"]
         bound_kb = None
         if r["time"] is not None:
-            biggest = max(pages, key=lambda p: os.path.getsize(os.path.join(site, p["path"]))
-                          if os.path.exists(os.path.join(site, p["path"])) else 0)
-            size = sum(os.path.getsize(os.path.join(site, f)) for f in biggest["inputs"]
-                       if os.path.exists(os.path.join(site, f)))
-            if os.path.exists(os.path.join(site, biggest["path"])):
-                size += os.path.getsize(os.path.join(site, biggest["path"]))
-            bound_kb = MEMORY_FACTOR * size / 1024
+            bound_kb = self.memory_bound_kb(site, manifest)
         ok_pages = sum(1 for p in pages if (" + %s OK" % p["path"]) in r["stdout"])
         outcome = self.outcome(r, expect_exit=0)
         if outcome is None:
@@ -237,11 +253,12 @@ class Bench:
         if r.get("peak_kb") is not None and self.baseline_kb is not None:
             extra = r["peak_kb"] - self.baseline_kb
         met = (r["time"] is not None and r["status"] == 0 and ok_pages == len(pages)
-               and r["time"] <= FLOOR_RATIO * r["floor"]
+               and r["time"] <= ratio * r["floor"]
                and extra is not None and bound_kb is not None and extra <= bound_kb)
         self.rows.append({"row": label, "shape": shape, "r": r, "memory": (extra, bound_kb),
                           "outcome": outcome,
-                          "target": "≤ %g× floor; memory ≤ %d× (page + inputs)" % (FLOOR_RATIO, MEMORY_FACTOR),
+                          "target": "≤ %g× floor; memory ≤ %d× (variant's inputs + its page) "
+                                    "+ distinct inputs" % (ratio, MEMORY_FACTOR),
                           "met": met})
         if second and r["time"] is not None:
             r2 = self.measure(site, manifest, pristine, second=True)
@@ -249,10 +266,95 @@ class Bench:
             kept = r2["stdout"].count(" maradt")
             outcome = self.outcome(r2, expect_exit=0) or "%d of %d files maradt" % (kept, files)
             met = (r2["time"] is not None and r2["status"] == 0 and kept == files
-                   and r2["time"] <= FLOOR_RATIO * r2["floor"])
+                   and r2["time"] <= ratio * r2["floor"])
             self.rows.append({"row": label + ", second run", "shape": "unchanged output; floor reads every input and output",
                               "r": r2, "memory": None, "outcome": outcome,
-                              "target": "≤ %g× floor" % FLOOR_RATIO, "met": met})
+                              "target": "≤ %g× floor" % ratio, "met": met})
+
+    def row_named(self, label):
+        return next((row for row in self.rows if row["row"] == label), None)
+
+    def scaling_check(self, label, against):
+        """Holds the row `label` (and its second run) to a ratio within
+        VARIANTS_SCALING of the row `against` (and its second run)."""
+        for suffix in ("", ", second run"):
+            row, base = self.row_named(label + suffix), self.row_named(against + suffix)
+            if row is None or base is None:
+                continue
+            r, rb = row["r"], base["r"]
+            if None in (r.get("time"), r.get("floor"), rb.get("time"), rb.get("floor")):
+                continue
+            scaled = (r["time"] / r["floor"]) / (rb["time"] / rb["floor"])
+            row["outcome"] += "; ratio %.2f× the %s row's" % (scaled, against + suffix)
+            row["target"] += "; ratio ≤ %g× the %s row's" % (VARIANTS_SCALING, against + suffix)
+            row["met"] = row["met"] and scaled <= VARIANTS_SCALING
+
+    def openat_rows(self, label, shape, build):
+        """The files a run opens, counted by `strace -f -c -e trace=openat`
+        (the dynamic loader's opens before main left out: those of a run
+        that stops at its first argument), on a first and a second run of
+        the site: at most one per distinct input or output (a stylesheet,
+        both, counted once) and one per output directory, and on a first run
+        one more per output, the new file it writes."""
+        strace = shutil.which("strace")
+        if strace is None:
+            self.notes.append("The openat rows are left out: strace is missing "
+                              "(apt-get install strace).")
+            log("strace is missing: the openat rows are left out")
+            return
+        site, manifest, pristine = self.make(label_key(label), build)
+        out = os.path.join(self.work, "stdout.txt")
+        err = os.path.join(self.work, "stderr.txt")
+        counts = os.path.join(self.work, "strace.txt")
+
+        def opens(args):
+            """The openat calls of one traced run, or None where strace fails."""
+            with open(out, "wb") as o, open(err, "wb") as e:
+                t, status = self.runner.timed([strace, "-f", "-c", "-e", "trace=openat", "-o", counts,
+                                               self.runner.binary] + args, site, stdout=o, stderr=e)
+            if t is None:
+                return None, None
+            try:
+                with open(counts) as f:
+                    for line in f:
+                        fields = line.split()
+                        if fields and fields[-1] == "openat":
+                            return int(fields[3]), status
+            except (OSError, ValueError, IndexError):
+                pass
+            return None, status
+
+        loader, _ = opens(["-nincs"])
+        if loader is None:
+            self.notes.append("The openat rows are left out: strace could not trace a run here.")
+            log("strace could not trace a run: the openat rows are left out")
+            return
+        for second in (False, True):
+            self.reset(site, pristine)
+            if second:
+                self.runner.varnok(site, manifest["args"], out, err)
+            count, status = opens(manifest["args"])
+            outputs = set(self.outputs(site))
+            inputs = set(manifest["inputs"])
+            directories = {os.path.dirname(f) for f in outputs}
+            budget = len(inputs | outputs) + len(directories) + (0 if second else len(outputs))
+            r = {"times": [], "time": None, "status": status}
+            if count is None:
+                outcome, met = "strace gave no count (exit %s)" % status, False
+            else:
+                count -= loader
+                outcome = ("%d openat after the loader's %d: %d distinct inputs and outputs, "
+                           "%d output directories%s" % (
+                               count, loader, len(inputs | outputs), len(directories),
+                               "" if second else ", %d outputs written" % len(outputs)))
+                met = status == 0 and count <= budget
+            self.rows.append({"row": label + (", second run" if second else ", first run"),
+                              "shape": shape, "r": r, "memory": None, "outcome": outcome,
+                              "cells": ("%s openat" % ("—" if count is None else count),
+                                        "budget %d" % budget),
+                              "target": "≤ 1 per distinct input and output + 1 per output "
+                                        "directory%s" % ("" if second else " + 1 per output"),
+                              "met": met})
 
     def warned_rows(self, label, shape, build):
         """The site with -warn against the plain run of it, first and second
@@ -415,9 +517,11 @@ class Bench:
             if row["memory"] is not None:
                 extra, bound = row["memory"]
                 mem = fmt_mb(extra) + ("" if bound is None else " (bound %s)" % fmt_mb(bound))
+            varnok_cell, floor_cell = row.get("cells") or (
+                fmt_time(t), "—" if fl is None else fmt_time(fl))
             lines.append("| %s | %s | %d | %s | %s | %s | %s | %s | %s | %s |" % (
                 row["row"], row["shape"], len([x for x in r["times"] if x is not None]) or 1,
-                fmt_time(t), "—" if fl is None else fmt_time(fl), ratio, mem,
+                varnok_cell, floor_cell, ratio, mem,
                 row["outcome"].replace("|", "\\|"), row["target"],
                 "n/a" if row["met"] is None else "yes" if row["met"] else "**no**"))
         return "\n".join(lines)
@@ -653,6 +757,8 @@ def main():
                     help="time target of the pathological rows (default 1; 3 for a sanitizer build)")
     ap.add_argument("--quick", action="store_true", help="a small subset with fewer runs, as a smoke check")
     ap.add_argument("--only", help="run only the rows whose name contains this text")
+    ap.add_argument("--most-variants", type=int, default=400,
+                    help="variants of the largest site of the big site's shape (default 400)")
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--workdir", help="where the sites are generated (default: a new temporary directory)")
     ap.add_argument("--keep", action="store_true", help="keep the generated sites")
@@ -705,12 +811,34 @@ def main():
         # The findings of -warn read what the run reads: on the big site they
         # cost at most a quarter of the plain run (a smoke check: the small one).
         warned_site = sites[0] if a.quick else sites[1]
+        big = sites[1]
+        # The files a run opens: the big site's (a smoke check: the small one's).
+        counted = sites[0] if a.quick else big
+        # The big site's shape with ten and a hundred times its variants: each
+        # variant its own templates, every variant the same text files.
+        many = [] if a.quick else [
+            ("site 40 variants", "40 variants × 7 languages of the site 300 KB shape (280 pages)",
+             site_params(variants=40, languages=7, template_size=300_000, entries=150, blocks=40,
+                         seed=seed)),
+            ("site %d variants" % a.most_variants,
+             "%d variants × 7 languages of the site 300 KB shape (%s pages)"
+             % (a.most_variants, format(7 * a.most_variants, ",")),
+             site_params(variants=a.most_variants, languages=7, template_size=300_000, entries=150,
+                         blocks=40, seed=seed)),
+        ]
         if a.quick:
             sites = sites[:1]
-        for label, shape, p in sites:
+        for label, shape, p in sites + many:
             if want(label):
                 b.site_row(label, shape, lambda s, p=p: gen_site.generate_site(s, p),
-                           second=label.startswith("site") or label == "page 4 MB")
+                           second=label.startswith("site") or label == "page 4 MB",
+                           ratio=BIG_SITE_RATIO if label == big[0] else FLOOR_RATIO)
+        if many:
+            b.scaling_check(many[-1][0], big[0])
+        label = counted[0] + ", openat"
+        if want(label):
+            b.openat_rows(label, "the files the %s row's run opens (strace -f -c -e trace=openat)"
+                          % counted[0], lambda s, p=counted[2]: gen_site.generate_site(s, p))
         label = warned_site[0] + ", -warn"
         if want(label):
             p = warned_site[2]
@@ -858,6 +986,9 @@ def main():
               a.runs, a.row_budget, a.timeout, fmt_mb(b.baseline_kb)))
     print()
     print(b.table())
+    for note in b.notes:
+        print()
+        print(note)
     if b.families:
         print()
         print("Growth families")

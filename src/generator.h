@@ -21,6 +21,7 @@
 
 #include "output_files.h"
 #include "tables.h"
+#include "text/kept_texts.h"
 #include "text/messages.h"
 #include "text/utf8_input.h"
 #include "variant_notes.h"
@@ -106,6 +107,44 @@ class Generator {
   // `decided` is left.
   std::string decideInput(const std::string& path, std::string text,
                           DecidedEncoding* decided = nullptr) const;
+
+  // The notice of an input file `path` decided under -utf8 as `decided`:
+  // "file " + path + " has latin2 encoding" (or "has windows-1250
+  // encoding") for a converted file; nothing for a UTF-8 one.
+  void sayDecided(const std::string& path, DecidedEncoding decided) const;
+
+  // --- Kept inputs (src/text/kept_inputs.cpp) ---
+
+  // The input file at `path` read as readTextFile reads it and prepared as
+  // its `kind` is (text/kept_texts.h): under -utf8 decided as decideInput
+  // decides it (a text file only where it holds text); without it, a text
+  // file taken as UTF-8 loses its byte order mark and is written with
+  // character references. Says nothing: the caller says the lines of what
+  // the preparation found, on every reading alike. The first reading of a
+  // file in the run reads it from disk (one open, one query of its size, one
+  // read) and keeps its text by the file's identity, `kind` and -utf8; every
+  // later one, of the same file by any path, takes the kept text. A path
+  // that a checking run would have written or removed by now is read as it
+  // would have left it, and nothing read there is kept. Raises the errors of
+  // readTextFile.
+  InputText readPrepared(const char* path, bool mustExist, InputKind kind) const;
+
+  // readPrepared's text of a template, a patch or a stylesheet, the notice
+  // of its decision said (sayDecided) under -utf8, and the decision told in
+  // `decided` when given; without -utf8 `decided` is left.
+  std::string readInput(const char* path, bool mustExist, InputKind kind,
+                        DecidedEncoding* decided = nullptr) const;
+
+  // The configuration file at `path` as its lines are read, from disk, also
+  // where a checking run would have written it, and kept like readPrepared's
+  // texts: its byte order mark skipped (and told, but under -utf8), every
+  // line trimmed as readTrimmedLine trims it; under -utf8 the rest of the
+  // file read back (normalisedText) and decided first, as decideInput
+  // decides it, nothing said. Raises "nyitasi hiba: " + path when the file
+  // cannot be opened (also a directory); where reading stops before the end
+  // the text holds the lines read whole before it (under -utf8 what was
+  // read), the failure is told, and nothing is kept.
+  ConfigurationText readConfigurationText(const char* path) const;
 
   // Writes `content` to `path` unless reading the file back already gives
   // exactly `content`, and prints " + path OK" or " + path maradt"; a

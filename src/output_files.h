@@ -21,6 +21,7 @@
 #include <vector>
 
 class DirectoryLock;
+class KeptTexts;
 #include "program_error.h"
 
 struct OutputCounts {
@@ -98,6 +99,22 @@ class OutputFiles {
 
   const OutputCounts& counts() const { return counts_; }
 
+  // The texts of the run's input files, kept once read (text/kept_texts.h),
+  // through which the Generator reads its inputs; reading back an output file
+  // takes a kept reading of it where there is one. A write or a removal of
+  // this output drops every kept text of that file. An output keeps none
+  // until the driver gives it some; -strict's writing pass is given those of
+  // its judging pass, so that it writes from the texts that were judged.
+  // None where none were given.
+  KeptTexts* keptTexts() const { return kept_.get(); }
+  const std::shared_ptr<KeptTexts>& sharedKeptTexts() const { return kept_; }
+  void useKeptTexts(std::shared_ptr<KeptTexts> kept);
+
+  // True where this output's own record of `path` stands for the file on
+  // disk: under check, a path written or removed earlier in this run. Such a
+  // path is read through readText, and nothing read there is kept.
+  virtual bool recordsOwnFile(const char* path) const;
+
   // The paths written and removed so far (under check: that would be), in
   // the order of their lines; a path written twice is here twice.
   const std::vector<std::string>& changedPaths() const { return changedPaths_; }
@@ -109,6 +126,12 @@ class OutputFiles {
   // Counts the file at `path` as removed and prints its line, ending in
   // `word`.
   void countRemoved(const char* path, const char* word);
+  // The normalised text of the file at `path` on disk, with the errors of
+  // readTextFromDisk (text/text_files.h): a kept reading of the file where
+  // there is one, else a read of the disk, which keeps nothing.
+  std::string textOnDisk(const char* path, bool mustExist);
+  // Drops every kept text of the file at `path`, where a file stands there.
+  void forgetTextsAt(const char* path);
 
   std::ostream& out_;
   const bool quiet_;
@@ -117,4 +140,5 @@ class OutputFiles {
 
  private:
   std::unique_ptr<DirectoryLock> lock_;
+  std::shared_ptr<KeptTexts> kept_;
 };

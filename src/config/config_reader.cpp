@@ -1,8 +1,6 @@
-#include <fstream>
-#include <istream>
+#include <cstddef>
 #include <memory>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <utility>
 
@@ -53,18 +51,6 @@ bool isLanguageCode(const std::string& text) {
   return text.size() == 3 && Generator::isIdentifier(text);
 }
 
-// Leaves the stream of a file, which stands at its start, after the UTF-8
-// byte order mark the file begins with, which no editor shows and which is no
-// part of the first line; a file without one is left at its start.
-void skipByteOrderMark(std::istream& stream) {
-  char bytes[3] = {};
-  stream.read(bytes, 3);
-  if (!startsWithByteOrderMark(std::string(bytes, static_cast<std::size_t>(stream.gcount())))) {
-    stream.clear();
-    stream.seekg(0);
-  }
-}
-
 // Collapses `line` as readTrimmedLine delivered it (collapseConfigLine) and
 // tells the notes of it where it carries something; false where it carries
 // nothing.
@@ -74,60 +60,46 @@ bool collapseAndNote(VariantNotes& notes, std::string& line, int32_t lineNumber)
   return true;
 }
 
-// The lines of a configuration file: read from its text stream one by one,
-// or, under -utf8, from the whole file decided at once.
+// The lines of a configuration file, as the Generator reads them
+// (readConfigurationText): from disk, or from the text kept when an earlier
+// variant of the run read the same file.
 class ConfigurationLines {
  public:
-  // Opens `path`. Raises "nyitasi hiba: " + path.
-  explicit ConfigurationLines(const char* path) : path_(path) {
-    SystemFailure failure;
-    if (!platform::openTextInput(file_, path, &failure)) {
-      throw ProgramError(std::string("nyitasi hiba: ") + path, platform::failureReason(failure));
-    }
-    skipByteOrderMark(file_);
-  }
+  // Reads `path`. Raises "nyitasi hiba: " + path.
+  ConfigurationLines(const Generator& generator, const char* path)
+      : path_(path), read_(generator.readConfigurationText(path)) {}
 
-  // Under -utf8 reads the whole file and decides it (decideInput, which says
-  // its notice); the lines come from the decided text then. Without it,
-  // nothing.
-  void decide(const Generator& generator) {
-    if (!generator.utf8()) return;
-    platform::clearRuntimeFailure();
-    std::string bytes = bytesOf(file_);
-    readFailed_ = !file_.eof();
-    failure_ = platform::runtimeFailure();
-    decided_.str(generator.decideInput(path_, normalisedText(std::move(bytes))));
-    whole_ = true;
+  // Under -utf8 says the notice of the file's decision (decideInput), on
+  // every reading of it alike. Without it, nothing.
+  void decide(const Generator& generator) const {
+    if (generator.utf8()) generator.sayDecided(path_, read_.prepared.decided);
   }
 
   // The next line, as Generator::readTrimmedLine reads it.
   bool next(std::string& line, int32_t& counter) {
-    if (whole_) return Generator::readTrimmedLine(decided_, line, counter);
-    // What the runtime records while a line is read tells why reading failed.
-    platform::clearRuntimeFailure();
-    if (Generator::readTrimmedLine(file_, line, counter)) return true;
-    readFailed_ = !file_.eof();
-    failure_ = platform::runtimeFailure();
-    return false;
+    const std::string& lines = *read_.prepared.text;
+    if (at_ >= lines.size()) return false;
+    const std::size_t end = lines.find('\n', at_);
+    line.assign(lines, at_, end - at_);
+    at_ = end + 1;
+    ++counter;
+    return true;
   }
 
   // Pages made from the first part of a configuration would look like a
   // success; a line that could not be read is an error, not the end. Raises
   // "olvasasi hiba: " + path when reading stopped before the end.
   void requireWholeRead() const {
-    if (readFailed_) {
-      throw ProgramError(std::string("olvasasi hiba: ") + path_, platform::failureReason(failure_));
+    if (read_.readFailed) {
+      throw ProgramError(std::string("olvasasi hiba: ") + path_,
+                         platform::failureReason(read_.failure));
     }
   }
 
-
  private:
   const char* path_;
-  std::ifstream file_;
-  std::istringstream decided_;
-  bool whole_ = false;
-  bool readFailed_ = false;
-  SystemFailure failure_;
+  const ConfigurationText read_;
+  std::size_t at_ = 0;
 };
 
 // Every message about a line of the configuration names the file and the line.
@@ -155,7 +127,7 @@ void Generator::readConfiguration(LanguageTables& tables, TemplateTexts& templat
                                   const char* configPath, const char* templatePath,
                                   bool ignoreMissing, TemplateIndexes* indexes,
                                   EntrySources* sources) const {
-  ConfigurationLines stream(configPath);
+  ConfigurationLines stream(*this, configPath);
   if (sources != nullptr) {
     sources->configPath = configPath;
     sources->templatePath = templatePath;
@@ -164,7 +136,7 @@ void Generator::readConfiguration(LanguageTables& tables, TemplateTexts& templat
   stream.decide(*this);
 
   DecidedEncoding decided = DecidedUtf8;
-  templates[""] = decideInput(templatePath, readTextFile(templatePath, !ignoreMissing), &decided);
+  templates[""] = readInput(templatePath, !ignoreMissing, InputTemplate, &decided);
   notes_.templateDecided("", decided);
   // Map nodes stay where they are, so the pointer survives later insertions.
   const std::string* currentTemplate = &templates[""];
@@ -198,8 +170,7 @@ void Generator::readConfiguration(LanguageTables& tables, TemplateTexts& templat
       toLowerCase(currentCode);
       const std::string path = pathWithSuffix(templatePath, currentCode.c_str());
       decided = DecidedUtf8;
-      templates[currentCode] =
-          decideInput(path, readTextFile(path.c_str(), !ignoreMissing), &decided);
+      templates[currentCode] = readInput(path.c_str(), !ignoreMissing, InputTemplate, &decided);
       notes_.templateDecided(currentCode, decided);
       currentTemplate = &templates[currentCode];
       held[currentCode] = std::make_unique<TemplateIndex>(*currentTemplate);

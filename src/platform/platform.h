@@ -237,6 +237,47 @@ struct DirectoryIdentity {
   }
 };
 
+// What tells one file from every other, however its path is spelled and by
+// whichever of its hard links it is reached: the device and the inode
+// (POSIX), the volume serial number and the file index (Windows). A file
+// that a rename replaces has a new identity; the identity of a file that is
+// gone may be given to a new one.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+
+  bool operator==(const FileIdentity& other) const {
+    return volume == other.volume && index == other.index;
+  }
+  bool operator<(const FileIdentity& other) const {
+    return volume != other.volume ? volume < other.volume : index < other.index;
+  }
+};
+
+// The identity of the file at `path` (a link to one is followed): on POSIX
+// one stat, which opens nothing. False where no file can be looked at there:
+// nothing stands there, it cannot be reached, or it is a directory.
+bool fileIdentity(const char* path, FileIdentity& identity);
+
+// What reading a file whole gave.
+enum ReadOutcome {
+  ReadWhole,      // every byte was read
+  ReadNotOpened,  // the file could not be opened: missing, access denied, or
+                  // a directory (the runtime's EISDIR on every platform)
+  ReadStopped,    // reading stopped before the end; what came before is read
+};
+
+// Reads the file at `path` whole into `bytes`, as a text stream of the
+// platform reads it (on Windows CR LF as one line feed, and nothing after a
+// Ctrl-Z), and tells in `identity` the identity of the file it opened, in
+// `identified` whether that could be told. A regular file is one open, one
+// query of its size and one read: a file that grows meanwhile is read as it
+// was when its size was asked, one that shrinks to where it ends; any other
+// file (a device, a file of /proc whose size reads as 0) is read in pieces
+// to its end. `failure` tells why it was not opened or why reading stopped.
+ReadOutcome readTextInput(const char* path, std::string& bytes, FileIdentity& identity,
+                          bool& identified, SystemFailure* failure = nullptr);
+
 // The identity of the directory at `path` (a link to one is followed). False
 // when no directory can be looked at there.
 bool directoryIdentity(const std::string& path, DirectoryIdentity& identity);

@@ -254,6 +254,91 @@ bool directoryIdentity(const std::string& path, DirectoryIdentity& identity) {
   return true;
 }
 
+bool fileIdentity(const char* path, FileIdentity& identity) {
+  struct stat info;
+  if (::stat(path, &info) != 0 || S_ISDIR(info.st_mode)) return false;
+  identity.volume = static_cast<std::uint64_t>(info.st_dev);
+  identity.index = static_cast<std::uint64_t>(info.st_ino);
+  return true;
+}
+
+namespace {
+
+// Reads `fd` to its end onto `bytes`, in pieces. False where a read failed
+// (`failure` tells why).
+bool readPiecesToEnd(int fd, std::string& bytes, SystemFailure* failure) {
+  char chunk[16384];
+  for (;;) {
+    errno = 0;
+    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return failed(failure, EIO);
+    if (got == 0) return true;
+    bytes.append(chunk, static_cast<std::size_t>(got));
+  }
+}
+
+// Reads at most `expected` bytes of `fd` into `bytes`, which is empty: one
+// read, unless the system hands the file over in parts. False where a read
+// failed (`failure` tells why).
+bool readKnownSize(int fd, std::size_t expected, std::string& bytes, SystemFailure* failure) {
+  // One byte more is room for the line feed that reading back may add.
+  bytes.reserve(expected + 1);
+  bytes.resize(expected);
+  std::size_t done = 0;
+  bool whole = true;
+  while (done < expected) {
+    errno = 0;
+    const ssize_t got = ::read(fd, &bytes[done], expected - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) whole = failed(failure, EIO);
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  bytes.resize(done);
+  return whole;
+}
+
+}  // namespace
+
+ReadOutcome readTextInput(const char* path, std::string& bytes, FileIdentity& identity,
+                          bool& identified, SystemFailure* failure) {
+  bytes.clear();
+  identified = false;
+  int fd;
+  do {
+    errno = 0;
+    fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    failed(failure, EIO);
+    return ReadNotOpened;
+  }
+  struct stat info;
+  const bool known = ::fstat(fd, &info) == 0;
+  // A directory opens for reading here, unlike on Windows; it is no text file.
+  if (known && S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    failedWith(failure, EISDIR);
+    return ReadNotOpened;
+  }
+  if (known) {
+    identity.volume = static_cast<std::uint64_t>(info.st_dev);
+    identity.index = static_cast<std::uint64_t>(info.st_ino);
+    identified = true;
+  }
+  // The size of a regular file tells how much to read; a size past 1 GB is
+  // no text file's, and what is not a regular file (or tells no size, as the
+  // files of /proc do) is read to its end.
+  const bool sized = known && S_ISREG(info.st_mode) && info.st_size > 0 &&
+                     info.st_size <= static_cast<off_t>(1) << 30;
+  const bool whole = sized
+                         ? readKnownSize(fd, static_cast<std::size_t>(info.st_size), bytes, failure)
+                         : readPiecesToEnd(fd, bytes, failure);
+  ::close(fd);
+  return whole ? ReadWhole : ReadStopped;
+}
+
 bool documentationBesideProgram() {
   return false;
 }

@@ -352,6 +352,25 @@ bool isPathSeparator(char c) {
   return c == '\\' || c == '/';
 }
 
+// The volume serial and file index of what `path` names, when it is a
+// directory (`directory`) or a file (otherwise). Opened with no access and
+// backup semantics, it is only looked at.
+bool identityOf(const std::string& path, bool directory, DWORD& volume, std::uint64_t& index) {
+  HANDLE handle =
+      CreateFileW(widePath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  const BOOL known = GetFileInformationByHandle(handle, &info);
+  CloseHandle(handle);
+  if (!known || ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) != directory) {
+    return false;
+  }
+  volume = info.dwVolumeSerialNumber;
+  index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return true;
+}
+
 }  // namespace
 
 EntryType entryTypeOf(const std::string& path) {
@@ -495,65 +514,67 @@ bool mayRemoveFile(const std::string& path, SystemFailure* failure) {
 }
 
 bool directoryIdentity(const std::string& path, DirectoryIdentity& identity) {
-  // Opened with no access and backup semantics, the directory is only looked
-  // at.
-  HANDLE directory =
-      CreateFileW(widePath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (directory == INVALID_HANDLE_VALUE) return false;
-  BY_HANDLE_FILE_INFORMATION info;
-  const BOOL known = GetFileInformationByHandle(directory, &info);
-  CloseHandle(directory);
-  if (!known || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
-  identity.volume = info.dwVolumeSerialNumber;
-  identity.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  DWORD volume = 0;
+  if (!identityOf(path, true, volume, identity.index)) return false;
+  identity.volume = volume;
   return true;
+}
+
+bool fileIdentity(const char* path, FileIdentity& identity) {
+  DWORD volume = 0;
+  if (!identityOf(path, false, volume, identity.index)) return false;
+  identity.volume = volume;
+  return true;
+}
+
+ReadOutcome readTextInput(const char* path, std::string& bytes, FileIdentity& identity,
+                          bool& identified, SystemFailure* failure) {
+  bytes.clear();
+  identified = false;
+  // The runtime refuses to open a directory too, but only by chance of how it
+  // opens files; a directory is no text file on any platform.
+  if (pathIsDirectory(path)) {
+    failedWith(failure, FailureRuntime, EISDIR);
+    return ReadNotOpened;
+  }
+  // The runtime's own descriptor in text mode, as its text streams open a
+  // file: its reads turn CR LF into one line feed and end at a Ctrl-Z.
+  errno = 0;
+  const int fd = isWideUtf8(path) ? _wopen(toWide(path, CP_UTF8).c_str(), _O_RDONLY | _O_TEXT)
+                                  : _open(path, _O_RDONLY | _O_TEXT);
+  if (fd < 0) {
+    failedInRuntime(failure, EIO);
+    return ReadNotOpened;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  if (handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &info)) {
+    identity.volume = info.dwVolumeSerialNumber;
+    identity.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    identified = true;
+    const std::uint64_t size =
+        (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    // One byte more is room for the line feed that reading back may add.
+    if (size < (1u << 30)) bytes.reserve(static_cast<std::size_t>(size) + 1);
+  }
+  // Text mode hands over fewer bytes than the file holds, so the file is
+  // read to its end.
+  bool whole = true;
+  char chunk[16384];
+  for (;;) {
+    errno = 0;
+    const int got = _read(fd, chunk, sizeof chunk);
+    if (got < 0) whole = failedInRuntime(failure, EIO);
+    if (got <= 0) break;
+    bytes.append(chunk, static_cast<std::size_t>(got));
+  }
+  _close(fd);
+  return whole ? ReadWhole : ReadStopped;
 }
 
 bool documentationBesideProgram() {
   return true;
 }
-
-ConsoleFacts consoleFacts() {
-  ConsoleFacts facts;
-  // The count of all processes of the console, also when more than the list
-  // holds; 0 without a console.
-  DWORD processes[2];
-  facts.consoleProcesses = static_cast<int>(GetConsoleProcessList(processes, 2));
-  // A console handle is one whose console mode can be read; a file, a pipe
-  // or NUL has none.
-  DWORD mode = 0;
-  facts.inputIsConsole = GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != FALSE;
-  facts.outputIsConsole = GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != FALSE;
-  HWND window = GetConsoleWindow();
-  facts.windowVisible = window != nullptr && IsWindowVisible(window) != FALSE;
-  return facts;
-}
-
-void waitForEnter(int seconds) {
-  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-  DWORD mode = 0;
-  if (GetConsoleMode(input, &mode) == FALSE) return;
-  // Keys pressed while the run went on are not the answer.
-  FlushConsoleInputBuffer(input);
-  const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(seconds) * 1000;
-  for (;;) {
-    const ULONGLONG now = GetTickCount64();
-    if (now >= deadline) return;
-    if (WaitForSingleObject(input, static_cast<DWORD>(deadline - now)) != WAIT_OBJECT_0) return;
-    INPUT_RECORD record;
-    DWORD read = 0;
-    if (ReadConsoleInputA(input, &record, 1, &read) == FALSE) return;
-    if (read == 1 && record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown &&
-        record.Event.KeyEvent.wVirtualKeyCode == VK_RETURN) {
-      return;
-    }
-  }
-}
-
-}  // namespace platform
-
-namespace platform {
 
 bool listDirectory(const std::string& path, std::vector<std::string>& names) {
   names.clear();

@@ -38,7 +38,11 @@ std::string CheckingOutput::readText(const char* path, bool mustExist) {
     throw ProgramError(std::string("nyitasi hiba: ") + path,
                        platform::failureReason({FailureRuntime, ENOENT}));
   }
-  return readTextFromDisk(path, mustExist);
+  return textOnDisk(path, mustExist);
+}
+
+bool CheckingOutput::recordsOwnFile(const char* path) const {
+  return pendingText(path) != nullptr || gone(path);
 }
 
 std::string CheckingOutput::writeIfChanged(const char* path, const std::string& content) {

@@ -33,6 +33,9 @@ class CheckingOutput : public OutputFiles {
   // this run finds no file there. Raises what removing it would raise in a
   // run ("nem torolheto: "), where that can be told beforehand.
   void removeFile(const char* path) override;
+  // True for a path that this run would have written or removed by now:
+  // what it would have left there is read, not the disk.
+  bool recordsOwnFile(const char* path) const override;
   // A leftover stays where it is.
   void removeLeftover(const char* path) override;
   // True when the directory could be made: its parent is a directory this

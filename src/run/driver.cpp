@@ -14,6 +14,7 @@
 #include "run/console_streams.h"
 #include "run/findings.h"
 #include "run/pruning.h"
+#include "text/kept_texts.h"
 #include "text/messages.h"
 #include "text/string_utils.h"
 #include "text/writing_output.h"
@@ -268,6 +269,7 @@ int runStrictly(const Settings& settings, const Variants& variants, MarkedConsol
   judging.mode.check = true;
   ConsoleRecording recording;
   const std::unique_ptr<OutputFiles> judge = outputFor(judging.mode, recording.out());
+  judge->useKeptTexts(std::make_shared<KeptTexts>());
   judge->lockOutputDirectory(settings.outputDir.c_str(), console.err());
   const std::unique_ptr<ChangesList> changes = changesListFor(settings, console);
   int32_t findings = 0;
@@ -284,6 +286,7 @@ int runStrictly(const Settings& settings, const Variants& variants, MarkedConsol
     return 3;
   }
   const std::unique_ptr<OutputFiles> output = outputFor(settings.mode, console.out());
+  output->useKeptTexts(judge->sharedKeptTexts());
   runPass(settings, variants, *output, console.out(), console.err());
   return finishRun(settings, *output, changes.get(), console);
 }
@@ -311,6 +314,7 @@ int runVariants(const Settings& given, std::ostream& out, std::ostream& err) {
   MarkedConsole console(out, err);
   if (settings.mode.strict) return runStrictly(settings, variants, console);
   const std::unique_ptr<OutputFiles> output = outputFor(settings.mode, console.out());
+  output->useKeptTexts(std::make_shared<KeptTexts>());
   output->lockOutputDirectory(settings.outputDir.c_str(), console.err());
   const std::unique_ptr<ChangesList> changes = changesListFor(settings, console);
   runPass(settings, variants, *output, console.out(), console.err());

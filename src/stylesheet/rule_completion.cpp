@@ -151,9 +151,10 @@ std::string selectorOf(const std::string& block) {
 }
 
 void Generator::completeStylesheet(const char* patchPath, const char* stylesheetPath) const {
-  std::string patch = readTextFile(patchPath, true);
+  const InputText patchInput = readPrepared(patchPath, true, InputPatch);
   if (!quiet()) out_ << "Feldolgozas:" << patchPath << "\n";
-  patch = decideInput(patchPath, std::move(patch));
+  sayDecided(patchPath, patchInput.decided);
+  const std::string& patch = *patchInput.text;
   const TextList blocks = requiredBlocks(patch);
   if (blocks.empty()) {
     // A quiet run names the patch that the complaint is about.
@@ -161,7 +162,7 @@ void Generator::completeStylesheet(const char* patchPath, const char* stylesheet
     out_ << " - rossz input file!\r\n";
     return;
   }
-  const std::string stylesheet = decideInput(stylesheetPath, readTextFile(stylesheetPath, false));
+  const std::string stylesheet = readInput(stylesheetPath, false, InputStylesheet);
   // Every block is tested against the stylesheet as it was read, not against
   // blocks appended before it.
   const std::vector<BlockPresence> presence = presenceOf(blocks, stylesheet);

@@ -66,14 +66,14 @@ void Generator::loadTextFilePlaceholders(LanguageTables& tables, const char* tem
       if (!isTextFilePlaceholder(name, value)) continue;
       const bool configured = !value.text.empty();
       PathBuffer path;
-      std::string content;
+      InputText input;
       try {
         copyIntoPathBuffer(path, templateDir);
         platform::pathAppend(path,
                              configured ? value.text.c_str() : defaultFileName(name, code).c_str());
         // A default file name is only an offer: without the file the
         // placeholder is empty.
-        content = readTextFile(path.c_str(), configured && !ignoreMissing);
+        input = readPrepared(path.c_str(), configured && !ignoreMissing, InputTextFile);
       } catch (ProgramError& error) {
         // Only here is it known which configuration line named the file.
         const ConfigLine* line = sources != nullptr ? sources->lineOf(code, name) : nullptr;
@@ -82,7 +82,9 @@ void Generator::loadTextFilePlaceholders(LanguageTables& tables, const char* tem
         }
         throw;
       }
-      const bool takenAsUtf8 = !content.empty() && detectEncoding(content.c_str()) == EncodingUtf8;
+      // What the text held and was taken as is said again on every reading.
+      const std::string& content = *input.read;
+      const bool takenAsUtf8 = input.takenAsUtf8;
       notes_.textFileRead(path.str(), content, takenAsUtf8);
       if (content.empty()) {
         // A block without content still keeps what the template holds
@@ -98,15 +100,12 @@ void Generator::loadTextFilePlaceholders(LanguageTables& tables, const char* tem
               "file " + path.str() + " not found", emptyFileNotes(path.c_str()));
         }
       } else if (utf8()) {
-        content = decideInput(path.str(), std::move(content));
+        sayDecided(path.str(), input.decided);
       } else if (takenAsUtf8) {
+        // Its text is written with character references (readPrepared).
         messages_.say(MessageKind::Notice, "file " + path.str() + " has utf8 encoding");
-        // A byte order mark is no content; converted, it would become a
-        // reference that shows as a gap before the text.
-        if (startsWithByteOrderMark(content)) content.erase(0, 3);
-        content = utf8ToReferences(content.c_str());
       }
-      value.text = content;
+      value.text = *input.text;
     }
   }
 }

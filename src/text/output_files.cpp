@@ -4,12 +4,39 @@
 
 #include <memory>
 #include <ostream>
+#include <string>
+#include <utility>
 
+#include "platform/platform.h"
 #include "text/directory_lock.h"
+#include "text/kept_texts.h"
+#include "text/text_files.h"
 
 OutputFiles::OutputFiles(std::ostream& out, bool quiet) : out_(out), quiet_(quiet) {}
 
 OutputFiles::~OutputFiles() = default;
+
+void OutputFiles::useKeptTexts(std::shared_ptr<KeptTexts> kept) {
+  kept_ = std::move(kept);
+}
+
+bool OutputFiles::recordsOwnFile(const char*) const {
+  return false;
+}
+
+std::string OutputFiles::textOnDisk(const char* path, bool mustExist) {
+  if (kept_ == nullptr) return readTextFromDisk(path, mustExist);
+  platform::FileIdentity identity;
+  bool identified = platform::fileIdentity(path, identity);
+  if (!identified) return readTextFromDisk(path, mustExist);
+  if (const std::shared_ptr<const std::string> kept = kept_->readBack(identity)) return *kept;
+  return readTextFromDisk(path, identity, identified);
+}
+
+void OutputFiles::forgetTextsAt(const char* path) {
+  platform::FileIdentity identity;
+  if (kept_ != nullptr && platform::fileIdentity(path, identity)) kept_->forget(identity);
+}
 
 void OutputFiles::lockOutputDirectory(const char* outputDir, std::ostream& err) {
   lock_ = std::make_unique<DirectoryLock>(outputDir, err, quiet_);

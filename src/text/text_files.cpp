@@ -245,18 +245,30 @@ bool Generator::readTrimmedLine(std::istream& stream, std::string& line, int32_t
 }
 
 std::string readTextFromDisk(const char* path, bool mustExist) {
+  platform::FileIdentity identity;
+  bool identified = false;
+  return readTextFromDisk(path, mustExist, identity, identified);
+}
+
+std::string readTextFromDisk(const char* path, bool mustExist, platform::FileIdentity& identity,
+                             bool& identified) {
+  identified = false;
   if (!mustExist && !platform::pathFileExists(path)) return std::string();
-  std::ifstream stream;
+  return readTextFromDisk(path, identity, identified);
+}
+
+std::string readTextFromDisk(const char* path, platform::FileIdentity& identity, bool& identified) {
+  std::string bytes;
   SystemFailure failure;
-  if (!platform::openTextInput(stream, path, &failure)) {
-    throw ProgramError(std::string("nyitasi hiba: ") + path, platform::failureReason(failure));
+  switch (platform::readTextInput(path, bytes, identity, identified, &failure)) {
+    case platform::ReadNotOpened:
+      throw ProgramError(std::string("nyitasi hiba: ") + path, platform::failureReason(failure));
+    case platform::ReadStopped:
+      throw ProgramError(std::string("olvasasi hiba: ") + path, platform::failureReason(failure));
+    case platform::ReadWhole:
+      break;
   }
-  std::string text = normalisedText(bytesOf(stream));
-  if (!stream.eof()) {
-    throw ProgramError(std::string("olvasasi hiba: ") + path,
-                       platform::failureReason(platform::runtimeFailure()));
-  }
-  return text;
+  return normalisedText(std::move(bytes));
 }
 
 std::string readBytesFromDisk(const char* path, bool mustExist) {
@@ -288,17 +300,8 @@ std::string Generator::readTextFile(const char* path, bool mustExist) const {
   return output_.readText(path, mustExist);
 }
 
-std::string Generator::decideInput(const std::string& path, std::string text,
-                                   DecidedEncoding* decidedAs) const {
-  if (!utf8_) return text;
+DecidedText decideInputText(const std::string& text) {
   DecidedText decided = decideText(text);
-  if (decidedAs != nullptr) *decidedAs = decided.encoding;
-  if (decided.encoding != DecidedUtf8) {
-    messages_.say(MessageKind::Notice,
-                  "file " + path +
-                      (decided.encoding == DecidedWindows1250 ? " has windows-1250 encoding"
-                                                              : " has latin2 encoding"));
-  }
   if (decided.byteOrderMarkDropped) {
     // What stood after the mark begins the first line now, and reading trims
     // a line at its start too; its end was trimmed already.
@@ -309,7 +312,24 @@ std::string Generator::decideInput(const std::string& path, std::string text,
     // A file of its mark alone is empty, as an editor shows it.
     if (utf8 == "\n") utf8.clear();
   }
+  return decided;
+}
+
+std::string Generator::decideInput(const std::string& path, std::string text,
+                                   DecidedEncoding* decidedAs) const {
+  if (!utf8_) return text;
+  DecidedText decided = decideInputText(text);
+  if (decidedAs != nullptr) *decidedAs = decided.encoding;
+  sayDecided(path, decided.encoding);
   return std::move(decided.utf8);
+}
+
+void Generator::sayDecided(const std::string& path, DecidedEncoding decided) const {
+  if (decided == DecidedUtf8) return;
+  messages_.say(
+      MessageKind::Notice,
+      "file " + path +
+          (decided == DecidedWindows1250 ? " has windows-1250 encoding" : " has latin2 encoding"));
 }
 
 std::string Generator::writeIfChanged(const char* path, const std::string& content) const {

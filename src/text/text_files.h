@@ -7,6 +7,11 @@
 #include <string>
 
 #include "program_error.h"
+#include "text/utf8_input.h"
+
+namespace platform {
+struct FileIdentity;
+}
 
 // How reading trims one line, without its line feed: CR, LF and tab removed
 // at both ends, then blanks at its end.
@@ -29,6 +34,21 @@ std::string bytesOf(std::istream& stream);
 // "olvasasi hiba: " + path when reading stops before the end; each with the
 // system's reason as its note, where the system gave one.
 std::string readTextFromDisk(const char* path, bool mustExist);
+
+// readTextFromDisk(path, mustExist) that also tells the identity of the file
+// it read in `identity`, where `identified` says it could be told (not where
+// a missing file gave the empty text). One open, one query of the file's
+// size and one read (platform::readTextInput).
+std::string readTextFromDisk(const char* path, bool mustExist, platform::FileIdentity& identity,
+                             bool& identified);
+
+// readTextFromDisk of a file that stands at `path`, found there by its
+// identity: it is not looked for first.
+std::string readTextFromDisk(const char* path, platform::FileIdentity& identity, bool& identified);
+
+// What Generator::decideInput makes of `text` under -utf8 (its text and its
+// decision), nothing said.
+DecidedText decideInputText(const std::string& text);
 
 // The bytes of the file at `path` on disk, as they stand there: no line end is
 // translated on any platform. With `mustExist` false a missing path gives no

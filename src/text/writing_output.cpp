@@ -5,21 +5,27 @@
 #include "text/text_files.h"
 
 std::string WritingOutput::readText(const char* path, bool mustExist) {
-  return readTextFromDisk(path, mustExist);
+  return textOnDisk(path, mustExist);
 }
 
 std::string WritingOutput::writeIfChanged(const char* path, const std::string& content) {
-  std::string old = readTextFromDisk(path, false);
+  std::string old = textOnDisk(path, false);
   if (old == content) {
     keep(path);
     return old;
   }
+  // The old file's identity may come to a file made later, and the new
+  // file's may be one that a file gone before had; neither keeps a text.
+  forgetTextsAt(path);
   replaceFileContent(path, content);
+  forgetTextsAt(path);
   countWritten(path, "OK");
   return old;
 }
 
 void WritingOutput::removeFile(const char* path) {
+  // Once the file is gone its identity can no longer be asked for.
+  forgetTextsAt(path);
   removeRegularFile(path);
   countRemoved(path, "torolve");
 }

@@ -1,0 +1,98 @@
+// The identity of a file and the reading of a whole file (platform.h:
+// fileIdentity, readTextInput).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/platform.h"
+#include "test_helpers.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using FileIdentityTest = TempDirTest;
+
+platform::FileIdentity identityOf(const char* path) {
+  platform::FileIdentity identity;
+  EXPECT_TRUE(platform::fileIdentity(path, identity)) << path;
+  return identity;
+}
+
+TEST_F(FileIdentityTest, TellsOneFileFromAnotherHoweverItsPathIsSpelled) {
+  writeFile("a.txt", "x");
+  writeFile("b.txt", "x");
+  makeDir("dir");
+  writeFile("dir/c.txt", "x");
+  const platform::FileIdentity a = identityOf("a.txt");
+  EXPECT_EQ(a, identityOf("./a.txt"));
+  EXPECT_EQ(a, identityOf(fs::absolute("a.txt").string().c_str()));
+  EXPECT_EQ(identityOf("dir/c.txt"), identityOf("dir/../dir/c.txt"));
+  EXPECT_FALSE(a == identityOf("b.txt"));
+  EXPECT_FALSE(a == identityOf("dir/c.txt"));
+  std::error_code linked;
+  fs::create_hard_link("a.txt", "link.txt", linked);
+  if (!linked) {
+    EXPECT_EQ(a, identityOf("link.txt"));
+  }
+  // A file renamed over another is a new file at that path.
+  writeFile("new.txt", "y");
+  const platform::FileIdentity renamed = identityOf("new.txt");
+  fs::rename("new.txt", "b.txt");
+  EXPECT_EQ(renamed, identityOf("b.txt"));
+  platform::FileIdentity none;
+  EXPECT_FALSE(platform::fileIdentity("missing.txt", none));
+  EXPECT_FALSE(platform::fileIdentity("dir", none)) << "a directory is no file";
+}
+
+TEST_F(FileIdentityTest, ReadsAWholeFileAndTellsTheIdentityOfWhatItOpened) {
+  const std::string bytes = std::string(100000, 'a') + "\nvege";
+  writeFile("f.txt", bytes);
+  std::string read;
+  platform::FileIdentity identity;
+  bool identified = false;
+  EXPECT_EQ(platform::ReadWhole, platform::readTextInput("f.txt", read, identity, identified));
+  EXPECT_EQ(bytes, read);
+  EXPECT_TRUE(identified);
+  EXPECT_EQ(identityOf("f.txt"), identity);
+  writeFile("empty.txt", "");
+  EXPECT_EQ(platform::ReadWhole, platform::readTextInput("empty.txt", read, identity, identified));
+  EXPECT_EQ("", read);
+  EXPECT_EQ(identityOf("empty.txt"), identity);
+}
+
+TEST_F(FileIdentityTest, ReadingTellsWhyAFileWasNotOpened) {
+  makeDir("dir");
+  std::string read = "elozo";
+  platform::FileIdentity identity;
+  bool identified = true;
+  SystemFailure failure;
+  EXPECT_EQ(platform::ReadNotOpened,
+            platform::readTextInput("missing.txt", read, identity, identified, &failure));
+  EXPECT_EQ("No such file or directory", platform::failureReason(failure));
+  EXPECT_EQ("", read);
+  EXPECT_FALSE(identified);
+  EXPECT_EQ(platform::ReadNotOpened,
+            platform::readTextInput("dir", read, identity, identified, &failure));
+  EXPECT_EQ("Is a directory", platform::failureReason(failure));
+}
+
+TEST_F(FileIdentityTest, AFileThatTellsNoSizeIsReadToItsEnd) {
+  // The files of /proc read as size 0 and hold text.
+  const char* status = "/proc/self/status";
+  if (!exists(status)) GTEST_SKIP() << "no file that tells no size";
+  std::string read;
+  platform::FileIdentity identity;
+  bool identified = false;
+  EXPECT_EQ(platform::ReadWhole, platform::readTextInput(status, read, identity, identified));
+  EXPECT_NE(std::string::npos, read.find("Name:"));
+  // A file whose reading fails at its start.
+  const char* unreadable = "/proc/self/mem";
+  SystemFailure failure;
+  EXPECT_EQ(platform::ReadStopped,
+            platform::readTextInput(unreadable, read, identity, identified, &failure));
+  EXPECT_NE("", platform::failureReason(failure));
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+// The texts of a run's input files, kept once read: each file is read from
+// disk once per run, and every later variant and table that reads the same
+// file takes the text it was prepared into the first time, with what its
+// preparation found, so that the lines it printed can be said again.
+//
+// A text is kept by the identity of its file (platform::FileIdentity: the same
+// file reached by any spelling of its path or by any of its links is one) and
+// by how it was prepared: as which kind of input, under -utf8 or not. What a
+// run writes or removes drops every text of that file (output_files.h); past
+// kKeptTextsLimit bytes in total the texts of the file used least recently are
+// dropped, and that file, read again, is read as it is then.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "text/utf8_input.h"
+
+// How an input file is prepared once read.
+enum InputKind : int32_t {
+  InputTemplate,       // a template: decided under -utf8
+  InputTextFile,       // a text file: taken as UTF-8 or not; without -utf8 a
+                       // UTF-8 one is turned into character references, under
+                       // it every one that holds text is decided
+  InputConfiguration,  // a configuration: its lines, its byte order mark
+  InputPatch,          // a stylesheet patch: decided under -utf8
+  InputStylesheet,     // a stylesheet: decided under -utf8
+};
+
+// An input file's text as its kind prepared it, and what the preparation
+// found. The texts are shared: what a caller holds stays as it is when the
+// kept texts drop it.
+struct InputText {
+  // The text as the kind prepared it.
+  std::shared_ptr<const std::string> text;
+  // The text that reading the file back gives (normalisedText); none for a
+  // configuration, whose lines are taken from its bytes, and none under
+  // -utf8 for a template, a patch or a stylesheet that was converted.
+  std::shared_ptr<const std::string> read;
+  // Under -utf8, what the file was decided as; else DecidedUtf8.
+  DecidedEncoding decided = DecidedUtf8;
+  // A text file: its text is not empty and is taken as UTF-8 (detectEncoding).
+  bool takenAsUtf8 = false;
+  // A configuration without -utf8: it begins with a UTF-8 byte order mark.
+  bool byteOrderMark = false;
+};
+
+// A configuration file as read: its lines as its kind prepared them (the
+// text holds each line as reading trims it, followed by one line feed), and
+// whether reading stopped before the end of the file, and why.
+struct ConfigurationText {
+  InputText prepared;
+  bool readFailed = false;
+  SystemFailure failure;
+};
+
+// The most bytes of text kept at once.
+constexpr std::size_t kKeptTextsLimit = std::size_t(64) << 20;
+
+class KeptTexts {
+ public:
+  explicit KeptTexts(std::size_t limit = kKeptTextsLimit) : limit_(limit) {}
+  KeptTexts(const KeptTexts&) = delete;
+  KeptTexts& operator=(const KeptTexts&) = delete;
+
+  // The text of the file `identity` as `kind` prepared it under `utf8`, into
+  // `found`; false where none is kept. The file counts as used now.
+  bool find(const platform::FileIdentity& identity, InputKind kind, bool utf8, InputText& found);
+
+  // The text that reading back the file `identity` gave when one of its
+  // kinds was kept, or none. The file counts as used now.
+  std::shared_ptr<const std::string> readBack(const platform::FileIdentity& identity);
+
+  // Keeps `prepared` as the text of the file `identity` prepared as `kind`
+  // under `utf8`, and drops the texts of the files used least recently until
+  // what is kept is within the limit, this one's too where it alone is past
+  // it.
+  void keep(const platform::FileIdentity& identity, InputKind kind, bool utf8,
+            const InputText& prepared);
+
+  // Drops every text of the file `identity`.
+  void forget(const platform::FileIdentity& identity);
+
+  // The bytes of text kept: each text counted once, however many kinds share
+  // it.
+  std::size_t bytes() const { return bytes_; }
+
+  // The files whose texts are kept.
+  std::size_t files() const { return files_.size(); }
+
+ private:
+  using Preparation = std::pair<InputKind, bool>;
+  struct File {
+    std::map<Preparation, InputText> prepared;
+    std::size_t bytes = 0;
+    std::list<platform::FileIdentity>::iterator use;
+  };
+
+  // Marks `file` as used now.
+  void touch(File& file);
+  // The bytes of the distinct texts of `file`.
+  static std::size_t bytesOf(const File& file);
+  // Drops the file whose texts were used least recently.
+  void dropLeastRecent();
+
+  const std::size_t limit_;
+  std::size_t bytes_ = 0;
+  std::map<platform::FileIdentity, File> files_;
+  // The kept files, the least recently used first.
+  std::list<platform::FileIdentity> uses_;
+};
