@@ -581,9 +581,9 @@ PROBE_PAGE = """<!DOCTYPE html>
 <link rel="stylesheet" href="%(stylesheet)s">
 </head><body><script>
 (function () {
-  var spec = %(spec)s;
+  var probe = %(probe)s;
   var node = null;
-  spec.chain.forEach(function (step) {
+  probe.chain.forEach(function (step) {
     var parent = node || document.body;
     if (step.tag === "html") node = document.documentElement;
     else if (step.tag === "body") node = document.body;
@@ -594,7 +594,7 @@ PROBE_PAGE = """<!DOCTYPE html>
   });
   // The properties that the declarations set, shorthands as their longhands.
   var parsed = document.createElement("div").style;
-  parsed.cssText = spec.declarations;
+  parsed.cssText = probe.declarations;
   var names = [];
   for (var i = 0; i < parsed.length; i++) names.push(parsed[i]);
   var style = getComputedStyle(node);
@@ -604,7 +604,7 @@ PROBE_PAGE = """<!DOCTYPE html>
     node.style.setProperty(name, parsed.getPropertyValue(name), "important");
   });
   var after = getComputedStyle(node);
-  var result = {matches: node.matches(spec.selector), properties: names.map(function (name, k) {
+  var result = {matches: node.matches(probe.selector), properties: names.map(function (name, k) {
     return [name, before[k], after.getPropertyValue(name)];
   })};
   document.documentElement.setAttribute("data-result", JSON.stringify(result));
@@ -688,13 +688,13 @@ def check_css(command, work, browser):
                         continue
                     page = os.path.join(work, "probe%03d.html" % len(probes))
                     declarations = tinycss2.serialize(node.content)
-                    spec = {"selector": selector, "chain": chain, "declarations": declarations}
+                    probe = {"selector": selector, "chain": chain, "declarations": declarations}
                     with open(page, "w", encoding="utf-8") as f:
                         f.write(
                             PROBE_PAGE
                             % {
                                 "stylesheet": "file://" + os.path.abspath(run.path(stylesheet)),
-                                "spec": json.dumps(spec).replace("</", "<\\/"),
+                                "probe": json.dumps(probe).replace("</", "<\\/"),
                             }
                         )
                     probes.append((label, stylesheet, selector, page))
