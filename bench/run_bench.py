@@ -54,9 +54,11 @@ def log(*args):
 
 
 class Runner:
-    def __init__(self, binary, timeout):
+    def __init__(self, binary, timeout, against=None):
         self.binary = binary
         self.timeout = timeout
+        # The build before, timed in turn with `binary` where --against asks.
+        self.against = against
 
     def timed(self, argv, cwd, stdin=None, stdout=None, stderr=None):
         """Runs argv and returns (seconds, exit status), or (None, None) on a timeout.
@@ -88,8 +90,8 @@ class Runner:
             return None, None
         return elapsed, status
 
-    def varnok(self, site, args, out_path, err_path, memory_path=None):
-        argv = [self.binary] + args
+    def varnok(self, site, args, out_path, err_path, memory_path=None, binary=None):
+        argv = [binary or self.binary] + args
         if memory_path:
             argv = [TIME, "-v", "-o", memory_path] + argv
         with open(out_path, "wb") as out, open(err_path, "wb") as err:
@@ -113,6 +115,20 @@ def last_line(path):
     return lines[-1].strip() if lines else ""
 
 
+def median_of(times):
+    """The median of the runs that ended; None without any."""
+    ended = [t for t in times if t is not None]
+    return statistics.median(ended) if ended else None
+
+
+def fmt_change(r):
+    """The row's median against the build before's (--against), as a change."""
+    t, before = r.get("time"), r.get("before")
+    if t is None or not before:
+        return "—"
+    return "%s (%+.1f %%)" % (fmt_time(before), 100.0 * (t / before - 1))
+
+
 def fmt_time(t):
     if t is None:
         return "timeout"
@@ -128,7 +144,7 @@ def fmt_mb(kb):
 class Bench:
     def __init__(self, args):
         self.a = args
-        self.runner = Runner(args.binary, args.timeout)
+        self.runner = Runner(args.binary, args.timeout, args.against)
         self.work = args.workdir or tempfile.mkdtemp(prefix="varnok-bench-")
         os.makedirs(self.work, exist_ok=True)
         self.rows = []
@@ -190,7 +206,7 @@ class Bench:
         if second:
             self.reset(site, pristine)
             self.runner.varnok(site, args, out, err)
-        times, floors = [], []
+        times, floors, before = [], [], []
         spent = 0.0
         status = None
         for i in range(self.a.runs):
@@ -204,9 +220,10 @@ class Bench:
             spent += t
             files = manifest["inputs"] + (self.outputs(site) if second else [])
             floors.append(self.floor(site, files, copy_output=not second))
+            before.append(self.time_against(site, args, None if second else pristine))
             if spent > self.a.row_budget:
                 break
-        result = {"times": times, "floors": floors, "status": status,
+        result = {"times": times, "floors": floors, "status": status, "before": median_of(before),
                   "stdout": open(out, "rb").read().decode("latin-1"),
                   "stderr_last": last_line(err)}
         if times and times[-1] is None:
@@ -220,6 +237,18 @@ class Bench:
             self.runner.varnok(site, args, out, err, memory_path=mem)
             result["peak_kb"] = peak_kb(mem)
         return result
+
+    def time_against(self, site, args, pristine):
+        """Seconds of one run of the build before (--against) with `args`,
+        from the pristine output when one is given; None without --against."""
+        if not self.runner.against:
+            return None
+        if pristine is not None:
+            self.reset(site, pristine)
+        t, _ = self.runner.varnok(site, args, os.path.join(self.work, "against-out.txt"),
+                                  os.path.join(self.work, "against-err.txt"),
+                                  binary=self.runner.against)
+        return t
 
     def memory_bound_kb(self, site, manifest):
         """4 × (the inputs of the variant that reads most + its largest page)
@@ -370,7 +399,7 @@ class Bench:
             if second:
                 self.reset(site, pristine)
                 self.runner.varnok(site, plain_args, out, err)
-            plains, warns, spent, status, right = [], [], 0.0, None, True
+            plains, warns, spent, status, right, before = [], [], 0.0, None, True, []
             for _ in range(self.a.runs):
                 for args, times in ((plain_args, plains), (warn_args, warns)):
                     if not second:
@@ -387,9 +416,12 @@ class Bench:
                         right = right and stdout.count(" maradt") == len(self.outputs(site))
                     else:
                         right = right and all((" + %s OK" % p["path"]) in stdout for p in pages)
+                if right:
+                    before.append(self.time_against(site, warn_args, None if second else pristine))
                 if not right or spent > self.a.row_budget:
                     break
             r = {"times": warns, "status": status, "stderr_last": last_line(err),
+                 "before": median_of(before),
                  "time": None if not right else statistics.median(warns),
                  "floor": None if not right else statistics.median(plains)}
             if None in plains + warns:
@@ -426,7 +458,7 @@ class Bench:
         out = os.path.join(self.work, "stdout.txt")
         err = os.path.join(self.work, "stderr.txt")
         mem = os.path.join(self.work, "memory.txt")
-        times, peaks, status = [], [], None
+        times, peaks, status, before = [], [], None, []
         for i in range(self.a.runs):
             self.reset(site, pristine)
             t, status = self.runner.varnok(site, manifest["args"] + list(flags), out, err,
@@ -435,10 +467,12 @@ class Bench:
             if t is None:
                 break
             peaks.append(peak_kb(mem))
+            before.append(self.time_against(site, manifest["args"] + list(flags), pristine))
             if sum(times) > self.a.row_budget:
                 break
         r = {"times": times, "status": status, "stderr_last": last_line(err),
-             "time": None if times[-1] is None else statistics.median(times)}
+             "time": None if times[-1] is None else statistics.median(times),
+             "before": median_of(before)}
         peak = max(p for p in peaks if p is not None) if [p for p in peaks if p is not None] else None
         extra = None if peak is None or self.baseline_kb is None else peak - self.baseline_kb
         if r["time"] is None:
@@ -506,8 +540,10 @@ class Bench:
     # -- output ------------------------------------------------------------
 
     def table(self):
-        lines = ["| row | shape | runs | varnok | floor | ratio | peak memory over baseline | outcome | target | met |",
-                 "|---|---|---|---|---|---|---|---|---|---|"]
+        against = bool(self.a.against)
+        lines = ["| row | shape | runs | varnok | floor | ratio | peak memory over baseline | outcome | target | met |"
+                 + (" before (--against) |" if against else ""),
+                 "|---|---|---|---|---|---|---|---|---|---|" + ("---|" if against else "")]
         for row in self.rows:
             r = row["r"]
             t = r.get("time")
@@ -523,7 +559,8 @@ class Bench:
                 row["row"], row["shape"], len([x for x in r["times"] if x is not None]) or 1,
                 varnok_cell, floor_cell, ratio, mem,
                 row["outcome"].replace("|", "\\|"), row["target"],
-                "n/a" if row["met"] is None else "yes" if row["met"] else "**no**"))
+                "n/a" if row["met"] is None else "yes" if row["met"] else "**no**")
+                + (" %s |" % fmt_change(r) if against else ""))
         return "\n".join(lines)
 
     def growth(self):
@@ -535,13 +572,15 @@ class Bench:
                            fam["row"], fam["what"], "—" if fam["fit"] is None else "%.2f" % fam["fit"],
                            fam["used"], "—" if fam["last"] is None else "%.2f" % fam["last"]))
             out.append("")
-            out.append("| x | varnok | floor | ratio |")
-            out.append("|---|---|---|---|")
+            against = bool(self.a.against)
+            out.append("| x | varnok | floor | ratio |" + (" before (--against) |" if against else ""))
+            out.append("|---|---|---|---|" + ("---|" if against else ""))
             for m in fam["members"]:
                 r = m["r"]
                 ratio = "—" if r["time"] is None or not r.get("floor") else "%.1f×" % (r["time"] / r["floor"])
                 out.append("| %s | %s | %s | %s |" % (m["x"], fmt_time(r["time"]),
-                                                      fmt_time(r.get("floor")), ratio))
+                                                      fmt_time(r.get("floor")), ratio)
+                           + (" %s |" % fmt_change(r) if against else ""))
         return "\n".join(out)
 
 
@@ -746,6 +785,8 @@ def main():
     if not os.path.exists(default_binary):
         default_binary = os.path.join(ROOT, "build", "release", "varnok")
     ap.add_argument("--binary", default=default_binary, help="the varnok to time (default %(default)s)")
+    ap.add_argument("--against", help="a second varnok (the build before a change) timed in turn "
+                    "with --binary on every site, pathological and -warn row, shown in a column of its own")
     ap.add_argument("--runs", type=int, default=5, help="runs of every row (default 5)")
     ap.add_argument("--timeout", type=float, default=60, help="seconds before a run counts as timed out")
     ap.add_argument("--row-budget", type=float, default=30,
@@ -777,6 +818,10 @@ def main():
         cap = int(a.memory_cap * (1 << 30))
         resource.setrlimit(resource.RLIMIT_AS, (cap, resource.getrlimit(resource.RLIMIT_AS)[1]))
     a.binary = os.path.abspath(a.binary)
+    if a.against:
+        a.against = os.path.abspath(a.against)
+        if not os.path.exists(a.against):
+            raise SystemExit("no binary at %s" % a.against)
     if not os.path.exists(a.binary):
         raise SystemExit("no binary at %s: build it first (see bench/README.md)" % a.binary)
     if not os.path.exists(TIME):
