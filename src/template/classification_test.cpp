@@ -43,6 +43,46 @@ TEST(ClassifyPlaceholderTest, KindOfEachForm) {
   }
 }
 
+TEST(TemplateIndexTest, KindsOfNamesOfEveryLength) {
+  // The index reads a name a word at a time and forms the names of its
+  // block markers in a buffer of its own: names around a word's and the
+  // buffer's sizes, and names that differ from a present one in one byte.
+  for (std::size_t size = 1; size <= 140; ++size) {
+    const std::string name(size, 'n');
+    std::string other = name;
+    other[size / 2] = 'o';
+    const std::string shorter = name.substr(0, size - 1);
+    const std::string text = "<!-- $" + name + "_begin -->x<!-- $" + name + "_end -->" + "<!-- $" +
+                             other + " -->$" + other + "x";
+    const TemplateIndex index(text);
+    for (const std::string& probe : {name, other, shorter, name + "n", name + "_b"}) {
+      EXPECT_EQ(classifyByPlainSearch(text, probe), index.kindOf(probe))
+          << "name of " << probe.size() << " bytes in a text for " << size;
+    }
+  }
+}
+
+TEST(TemplateIndexTest, KindOfEachFormByLookups) {
+  const char* const texts[] = {
+      "$a x$ab <!-- $a --> <!-- $ab -->",
+      "<!-- $a_begin -->x<!-- $a_end -->",
+      "<!-- $a_end --><!-- $a --><!-- $a_begin -->",
+      "<!-- $a_begin --><!-- $a -->",
+      "$a_begin $a_end <!-- $a -->",  // block markers only in dollar form
+      "<!--$a_begin--><!-- $a_end -->",
+      "US$ <!-- $ -->",
+      "",
+  };
+  for (const std::string text : texts) {
+    // The index views the text it was made from.
+    const TemplateIndex index(text);
+    for (const char* name : {"", "a", "ab", "a_begin", "a_end", "b", "a-b", "a b"}) {
+      EXPECT_EQ(classifyByPlainSearch(text, name), index.kindOf(name))
+          << "template '" << text << "', name '" << name << "'";
+    }
+  }
+}
+
 TEST(CollectDollarNamesTest, NamesAfterDollars) {
   struct Case {
     const char* templateText;
@@ -130,6 +170,47 @@ TEST(AddDiscoveredPlaceholdersTest, NothingToDiscover) {
 
 }  // namespace
 
+TEST(RunBytesTest, EveryByteCountsAtEveryLength) {
+  // Runs are hashed and compared a word at a time, in words that may
+  // overlap: a change of any one byte, at any length around the word sizes,
+  // changes the hash and the comparison.
+  for (std::size_t size = 0; size <= 40; ++size) {
+    const std::string base(size, 'a');
+    EXPECT_TRUE(run_bytes::sameBytes(base.data(), std::string(base).data(), size));
+    EXPECT_NE(run_bytes::hashOf(base), run_bytes::hashOf(base + "a")) << size;
+    for (std::size_t at = 0; at < size; ++at) {
+      std::string variant = base;
+      variant[at] = 'b';
+      EXPECT_FALSE(run_bytes::sameBytes(base.data(), variant.data(), size)) << size << " " << at;
+      EXPECT_NE(run_bytes::hashOf(base), run_bytes::hashOf(variant)) << size << " " << at;
+    }
+  }
+}
+
+TEST(DistinctRunsTest, RunsThatDifferInOneByteStayApart) {
+  // Runs are compared and hashed a word at a time: two runs of one length
+  // that differ in any one byte, at any length around the word sizes, are
+  // two runs.
+  for (std::size_t size = 0; size <= 40; ++size) {
+    const std::string base(size, 'a');
+    DistinctRuns set;
+    EXPECT_TRUE(set.insert(base));
+    std::vector<std::string> variants;
+    for (std::size_t at = 0; at < size; ++at) {
+      std::string variant = base;
+      variant[at] = 'b';
+      variants.push_back(variant);
+    }
+    for (const std::string& variant : variants) EXPECT_TRUE(set.insert(variant)) << variant;
+    for (const std::string& variant : variants) EXPECT_TRUE(set.contains(variant)) << variant;
+    EXPECT_TRUE(set.contains(base));
+    EXPECT_FALSE(set.contains(base + "a"));
+    if (size > 0) {
+      EXPECT_FALSE(set.contains(base.substr(1)));
+    }
+  }
+}
+
 TEST(DistinctRunsTest, GrowsPastItsReservationAndKeepsEveryRun) {
   // Reserved for a few runs, filled with thousands: every growth must keep
   // what the set held, and a run that only shares a prefix or a hash bucket
@@ -148,6 +229,21 @@ TEST(DistinctRunsTest, GrowsPastItsReservationAndKeepsEveryRun) {
   EXPECT_FALSE(set.contains("n49999"));
   EXPECT_TRUE(set.insert(""));
   EXPECT_TRUE(set.contains(""));
+  // A run keeps the mark of marker context from any of its insertions.
+  DistinctRuns marked;
+  EXPECT_FALSE(marked.anyInMarker());
+  EXPECT_TRUE(marked.insert("m", false));
+  EXPECT_FALSE(marked.insert("m", true));
+  EXPECT_FALSE(marked.insert("m", false));
+  EXPECT_TRUE(marked.insert("plain"));
+  EXPECT_TRUE(marked.anyInMarker());
+  EXPECT_TRUE(marked.containsInMarker("m"));
+  EXPECT_FALSE(marked.containsInMarker("plain"));
+  EXPECT_FALSE(marked.containsInMarker("absent"));
+  bool inMarker = true;
+  EXPECT_TRUE(marked.contains("plain", inMarker));
+  EXPECT_FALSE(inMarker);
+  EXPECT_FALSE(marked.contains("absent", inMarker));
   // An empty set answers without slots.
   EXPECT_FALSE(DistinctRuns().contains("n1"));
 }
