@@ -74,9 +74,17 @@ bool standsInMarkerContext(const char* begin, const char* end, const char* dolla
          std::memcmp(stop, close.data(), close.size()) == 0;
 }
 
+bool endsWith(std::string_view text, std::string_view word) {
+  return text.size() >= word.size() && text.substr(text.size() - word.size()) == word;
+}
+
 bool holdsBlockWord(std::string_view run) {
-  return run.find(syntax::kBeginWord) != std::string_view::npos ||
-         run.find(syntax::kEndWord) != std::string_view::npos;
+  // Most names hold no "_" at all; both words begin with one.
+  const std::size_t underscore = run.find('_');
+  if (underscore == std::string_view::npos) return false;
+  const std::string_view rest = run.substr(underscore);
+  return rest.find(syntax::kBeginWord) != std::string_view::npos ||
+         rest.find(syntax::kEndWord) != std::string_view::npos;
 }
 
 // `text` with every occurrence of `word` removed, left to right, the scan
@@ -119,37 +127,32 @@ TemplateIndex::TemplateIndex(const std::string& templateText) : text_(templateTe
     const char* stop = dollar + 1;
     while (isNameByte(*stop)) ++stop;
     const std::string_view run(dollar + 1, stop - dollar - 1);
-    if (distinctRuns_.insert(run, standsInMarkerContext(begin, end, dollar, stop))) {
-      runs_.push_back(run);
-    }
+    const bool inMarker = standsInMarkerContext(begin, end, dollar, stop);
+    if (distinctRuns_.insert(run, inMarker ? kInMarker : 0)) runs_.push_back(run);
     dollar = stop < end ? static_cast<const char*>(std::memchr(stop, '$', end - stop)) : nullptr;
   }
   sortRuns(runs_);
-}
-
-bool TemplateIndex::inMarkerWith(std::string_view name, std::string_view word) const {
-  // The longest names are formed without an allocation too.
-  char buffer[120];
-  const std::size_t size = name.size() + word.size();
-  if (size > sizeof buffer) {
-    return distinctRuns_.containsInMarker(std::string(name) + std::string(word));
-  }
-  std::memcpy(buffer, name.data(), name.size());
-  std::memcpy(buffer + name.size(), word.data(), word.size());
-  return distinctRuns_.containsInMarker(std::string_view(buffer, size));
+  // A block marker is a marker of the block's name and its word.
+  distinctRuns_.forEach([this](std::string_view run, uint8_t marks) {
+    if ((marks & kInMarker) == 0) return;
+    if (endsWith(run, syntax::kBeginWord)) {
+      blockNames_.insert(run.substr(0, run.size() - syntax::kBeginWord.size()), kBeginMarker);
+    } else if (endsWith(run, syntax::kEndWord)) {
+      blockNames_.insert(run.substr(0, run.size() - syntax::kEndWord.size()), kEndMarker);
+    }
+  });
 }
 
 PlaceholderKind TemplateIndex::kindOf(std::string_view name) const {
   // A form of a name with other bytes would not end at a run's end.
   if (!madeOfNameCharacters(name)) return classifyByPlainSearch(text_, std::string(name));
-  bool marker = false;
-  const bool own = distinctRuns_.contains(name, marker);
-  if (distinctRuns_.anyInMarker()) {
-    if (inMarkerWith(name, syntax::kBeginWord) && inMarkerWith(name, syntax::kEndWord)) {
-      return marker ? KindBlockWithMarker : KindBlock;
-    }
-    if (marker) return KindMarker;
+  uint8_t marks = 0, blockMarkers = 0;
+  const bool own = distinctRuns_.contains(name, marks);
+  const bool marker = (marks & kInMarker) != 0;
+  if (blockNames_.contains(name, blockMarkers) && blockMarkers == (kBeginMarker | kEndMarker)) {
+    return marker ? KindBlockWithMarker : KindBlock;
   }
+  if (marker) return KindMarker;
   if (own) return KindDollar;
   // The dollar form occurs where some run starts with the name: the first run
   // not below the name in sorted order does, when any does.

@@ -71,8 +71,7 @@ inline bool sameBytes(const char* a, const char* b, std::size_t size) {
 
 // A set of runs, open addressing over views: a template's "$" are mostly a
 // few names again and again, and a node per insertion would cost more than
-// the scan itself. Each run also keeps whether it stood in marker context
-// ("<!-- $" + run + " -->") at any of its insertions.
+// the scan itself. Each run bears the marks (bits) of all its insertions.
 class DistinctRuns {
  public:
   void reserveFor(std::size_t expected) {
@@ -82,39 +81,37 @@ class DistinctRuns {
     used_ = 0;
   }
 
-  // True when `run` was not in the set yet. `inMarker` marks the run as one
-  // that stands in marker context; a later insertion without it keeps the
-  // mark.
-  bool insert(std::string_view run, bool inMarker = false) {
+  // True when `run` was not in the set yet. The run bears `marks` from now
+  // on, besides those of its earlier insertions.
+  bool insert(std::string_view run, uint8_t marks = 0) {
     if (used_ * 2 >= slots_.size()) grow();
-    return insertHashed(run, run_bytes::hashOf(run), inMarker);
+    return insertHashed(run, run_bytes::hashOf(run), marks);
   }
 
   bool contains(std::string_view run) const { return find(run) != nullptr; }
 
-  // Whether `run` is in the set; where it is, `inMarker` tells whether it
-  // bears the mark of marker context.
-  bool contains(std::string_view run, bool& inMarker) const {
+  // Whether `run` is in the set; `marks` tells the marks it bears, none
+  // where it is not.
+  bool contains(std::string_view run, uint8_t& marks) const {
     const Slot* slot = find(run);
-    inMarker = slot != nullptr && slot->inMarker;
+    marks = slot != nullptr ? slot->marks : 0;
     return slot != nullptr;
   }
 
-  // Whether `run` is in the set with the mark of marker context.
-  bool containsInMarker(std::string_view run) const {
-    const Slot* slot = find(run);
-    return slot != nullptr && slot->inMarker;
+  // Calls `visit(run, marks)` for every run, in no order.
+  template <typename Visit>
+  void forEach(Visit visit) const {
+    for (const Slot& slot : slots_) {
+      if (slot.data != nullptr) visit(std::string_view(slot.data, slot.size), slot.marks);
+    }
   }
-
-  // Whether some run was inserted with the mark.
-  bool anyInMarker() const { return anyInMarker_; }
 
  private:
   struct Slot {
     const char* data = nullptr;
     std::size_t size = 0;
     uint64_t hash = 0;
-    bool inMarker = false;
+    uint8_t marks = 0;
   };
 
   static bool holds(const Slot& slot, std::string_view run, uint64_t hash) {
@@ -133,18 +130,17 @@ class DistinctRuns {
     }
   }
 
-  bool insertHashed(std::string_view run, uint64_t hash, bool inMarker) {
-    anyInMarker_ = anyInMarker_ || inMarker;
+  bool insertHashed(std::string_view run, uint64_t hash, uint8_t marks) {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
       Slot& slot = slots_[i];
       if (slot.data == nullptr) {
-        slot = {run.data(), run.size(), hash, inMarker};
+        slot = {run.data(), run.size(), hash, marks};
         ++used_;
         return true;
       }
       if (holds(slot, run, hash)) {
-        slot.inMarker = slot.inMarker || inMarker;
+        slot.marks |= marks;
         return false;
       }
     }
@@ -156,14 +152,13 @@ class DistinctRuns {
     used_ = 0;
     for (const Slot& slot : old) {
       if (slot.data != nullptr) {
-        insertHashed(std::string_view(slot.data, slot.size), slot.hash, slot.inMarker);
+        insertHashed(std::string_view(slot.data, slot.size), slot.hash, slot.marks);
       }
     }
   }
 
   std::vector<Slot> slots_;
   std::size_t used_ = 0;
-  bool anyInMarker_ = false;
 };
 
 class TemplateIndex {
@@ -195,16 +190,20 @@ class TemplateIndex {
   }
 
  private:
-  // Whether `name` + `word` is a run that stands in marker context.
-  bool inMarkerWith(std::string_view name, std::string_view word) const;
+  // The marks of the runs: a run that stands in marker context somewhere
+  // ("<!-- $" + run + " -->"), and a name whose begin or end marker does.
+  static constexpr uint8_t kInMarker = 1, kBeginMarker = 2, kEndMarker = 4;
 
   const std::string& text_;
   // Every "$" of the template is followed by a maximal run of name
   // characters: the distinct runs, sorted.
   std::vector<std::string_view> runs_;
   // The same runs for exact lookups (a name that is itself a run has its
-  // dollar form), each marked where it stands in marker context.
+  // dollar form), those that stand in marker context marked.
   DistinctRuns distinctRuns_;
+  // The names of the runs in marker context that end in "_begin" or "_end",
+  // without the word, marked with the marker they have.
+  DistinctRuns blockNames_;
 };
 
 // The kind of `name` by plain search for each of its forms in `templateText`.

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "generator.h"
@@ -229,21 +232,24 @@ TEST(DistinctRunsTest, GrowsPastItsReservationAndKeepsEveryRun) {
   EXPECT_FALSE(set.contains("n49999"));
   EXPECT_TRUE(set.insert(""));
   EXPECT_TRUE(set.contains(""));
-  // A run keeps the mark of marker context from any of its insertions.
+  // A run bears the marks of all its insertions.
   DistinctRuns marked;
-  EXPECT_FALSE(marked.anyInMarker());
-  EXPECT_TRUE(marked.insert("m", false));
-  EXPECT_FALSE(marked.insert("m", true));
-  EXPECT_FALSE(marked.insert("m", false));
+  EXPECT_TRUE(marked.insert("m", 1));
+  EXPECT_FALSE(marked.insert("m", 4));
+  EXPECT_FALSE(marked.insert("m"));
   EXPECT_TRUE(marked.insert("plain"));
-  EXPECT_TRUE(marked.anyInMarker());
-  EXPECT_TRUE(marked.containsInMarker("m"));
-  EXPECT_FALSE(marked.containsInMarker("plain"));
-  EXPECT_FALSE(marked.containsInMarker("absent"));
-  bool inMarker = true;
-  EXPECT_TRUE(marked.contains("plain", inMarker));
-  EXPECT_FALSE(inMarker);
-  EXPECT_FALSE(marked.contains("absent", inMarker));
+  uint8_t marks = 9;
+  EXPECT_TRUE(marked.contains("m", marks));
+  EXPECT_EQ(5, marks);
+  EXPECT_TRUE(marked.contains("plain", marks));
+  EXPECT_EQ(0, marks);
+  marks = 9;
+  EXPECT_FALSE(marked.contains("absent", marks));
+  EXPECT_EQ(0, marks);
+  std::map<std::string, int> visited;
+  marked.forEach(
+      [&](std::string_view run, uint8_t bits) { visited[std::string(run)] += bits + 1; });
+  EXPECT_EQ((std::map<std::string, int>{{"m", 6}, {"plain", 1}}), visited);
   // An empty set answers without slots.
   EXPECT_FALSE(DistinctRuns().contains("n1"));
 }
