@@ -119,16 +119,27 @@ PlaceholderKind classifyByPlainSearch(const std::string& templateText, const std
 TemplateIndex::TemplateIndex(const std::string& templateText) : text_(templateText) {
   const char* const begin = templateText.data();
   const char* const end = begin + templateText.size();
-  // Most of a template's "$" repeat a few hundred names.
+  // Most of a template's "$" repeat a few hundred names, and a name mostly
+  // comes again before another of its first byte: the last run of each first
+  // byte is compared before the run is cut and sought.
   distinctRuns_.reserveFor(templateText.size() / 1024);
+  std::string_view lastOf[256] = {};
   for (const char* dollar = static_cast<const char*>(std::memchr(begin, '$', end - begin));
        dollar != nullptr;) {
-    // A string's text ends in a zero byte, which is no name character.
     const char* stop = dollar + 1;
-    while (isNameByte(*stop)) ++stop;
-    const std::string_view run(dollar + 1, stop - dollar - 1);
-    const bool inMarker = standsInMarkerContext(begin, end, dollar, stop);
-    if (distinctRuns_.insert(run, inMarker ? kInMarker : 0)) runs_.push_back(run);
+    std::string_view& last = lastOf[static_cast<unsigned char>(*stop)];
+    if (last.data() != nullptr && static_cast<std::size_t>(end - stop) >= last.size() &&
+        run_bytes::sameBytes(stop, last.data(), last.size()) && !isNameByte(stop[last.size()])) {
+      stop += last.size();
+      if (standsInMarkerContext(begin, end, dollar, stop)) distinctRuns_.insert(last, kInMarker);
+    } else {
+      // A string's text ends in a zero byte, which is no name character.
+      while (isNameByte(*stop)) ++stop;
+      const std::string_view run(dollar + 1, stop - dollar - 1);
+      const bool marked = standsInMarkerContext(begin, end, dollar, stop);
+      if (distinctRuns_.insert(run, marked ? kInMarker : 0)) runs_.push_back(run);
+      last = run;
+    }
     dollar = stop < end ? static_cast<const char*>(std::memchr(stop, '$', end - stop)) : nullptr;
   }
   sortRuns(runs_);

@@ -75,6 +75,14 @@ TEST(TemplateIndexTest, KindOfEachFormByLookups) {
       "<!--$a_begin--><!-- $a_end -->",
       "US$ <!-- $ -->",
       "",
+      // A run that comes again is compared with the last run of its first
+      // byte: again in marker context, a longer or a shorter run, at the end.
+      "$a <!-- $a -->",
+      "$ab $a $ab",
+      "$abc$ab",
+      "$ab $a",
+      "<!-- $a_begin -->$a_begin $a_end <!-- $a_end -->",
+      "$a_end <!-- $a_begin --> <!-- $a_end -->",
   };
   for (const std::string text : texts) {
     // The index views the text it was made from.
@@ -84,6 +92,19 @@ TEST(TemplateIndexTest, KindOfEachFormByLookups) {
           << "template '" << text << "', name '" << name << "'";
     }
   }
+}
+
+TEST(TemplateIndexTest, RunsViewWhereTheyFirstStand) {
+  const std::string text = "$ab $a $ab <!-- $a --> $abc $ab $ US$";
+  const TemplateIndex index(text);
+  std::vector<std::string> runs;
+  std::vector<std::size_t> dollars;
+  for (const std::string_view run : index.runs()) {
+    runs.emplace_back(run);
+    dollars.push_back(index.firstDollarOf(run));
+  }
+  EXPECT_EQ((std::vector<std::string>{"", "a", "ab", "abc"}), runs);
+  EXPECT_EQ((std::vector<std::size_t>{32, 4, 0, 23}), dollars);
 }
 
 TEST(CollectDollarNamesTest, NamesAfterDollars) {
