@@ -179,7 +179,7 @@ std::vector<std::string_view> TemplateIndex::collectedNames(
   // file-name entry and so adds nothing later.
   // A run taken as it stands has its own dollar form in the template; runs
   // come in order, so those names are in order already.
-  std::vector<std::string_view> plain;
+  std::vector<std::string_view> plain, cut;
   plain.reserve(runs_.size());
   formed.clear();
   for (const std::string_view run : runs_) {
@@ -188,16 +188,28 @@ std::vector<std::string_view> TemplateIndex::collectedNames(
       plain.push_back(run);
       continue;
     }
+    // Neither word overlaps itself or the other, so a run that is a name
+    // without them and one word at its end loses that word alone: its name
+    // is where the run starts.
+    const std::size_t word = endsWith(run, syntax::kBeginWord) ? syntax::kBeginWord.size()
+                             : endsWith(run, syntax::kEndWord) ? syntax::kEndWord.size()
+                                                               : 0;
+    const std::string_view start = run.substr(0, run.size() - word);
+    if (word != 0 && !holdsBlockWord(start)) {
+      if (kindOf(start) != KindAbsent) cut.push_back(start);
+      continue;
+    }
     std::string candidate = withoutWord(withoutWord(run, syntax::kBeginWord), syntax::kEndWord);
     if (kindOf(candidate) != KindAbsent) formed.push_back(std::move(candidate));
   }
-  if (formed.empty()) return plain;
-  std::sort(formed.begin(), formed.end());
-  formed.erase(std::unique(formed.begin(), formed.end()), formed.end());
-  const std::vector<std::string_view> views(formed.begin(), formed.end());
+  // The strings stay where they are from here on.
+  cut.insert(cut.end(), formed.begin(), formed.end());
+  if (cut.empty()) return plain;
+  std::sort(cut.begin(), cut.end());
+  cut.erase(std::unique(cut.begin(), cut.end()), cut.end());
   std::vector<std::string_view> names;
-  names.reserve(plain.size() + views.size());
-  std::set_union(plain.begin(), plain.end(), views.begin(), views.end(), std::back_inserter(names));
+  names.reserve(plain.size() + cut.size());
+  std::set_union(plain.begin(), plain.end(), cut.begin(), cut.end(), std::back_inserter(names));
   return names;
 }
 
