@@ -89,5 +89,9 @@ struct EntrySources {
 // the entry was added.
 inline bool insertIfAbsent(PlaceholderTable& table, const std::string& name,
                            const PlaceholderValue& value) {
-  return table.emplace(name, value).second;
+  return table.try_emplace(name, value).second;
+}
+inline bool insertIfAbsent(PlaceholderTable& table, const std::string& name,
+                           PlaceholderValue&& value) {
+  return table.try_emplace(name, std::move(value)).second;
 }

@@ -1,4 +1,5 @@
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -6,6 +7,7 @@
 
 #include "config/config_lines.h"
 #include "generator.h"
+#include "page_syntax.h"
 #include "platform/platform.h"
 #include "program_error.h"
 #include "template/classification.h"
@@ -15,7 +17,8 @@
 
 namespace {
 
-// A configuration line ready to be interpreted.
+// A configuration line ready to be interpreted. Its strings keep their
+// buffers from line to line.
 struct PreparedLine {
   std::string text;  // trimmed, whitespace runs collapsed, UTF-8 converted
   std::string firstWord;
@@ -24,23 +27,43 @@ struct PreparedLine {
 
 // Prepares `line`, a line that carries something as collapseConfigLine left
 // it; with `references`, a line taken as UTF-8 is written with character
-// references. Returns false for one whose first word is empty.
-bool prepareLine(std::string line, bool references, PreparedLine& prepared) {
+// references. Returns false for one whose first word is empty. `line` is
+// left with what `prepared` held before.
+bool prepareLine(std::string& line, bool references, PreparedLine& prepared) {
   if (references && detectEncoding(line.c_str()) == EncodingUtf8)
     line = Generator::utf8ToReferences(line.c_str());
   std::size_t space = line.find(' ');
   // A tab after the leading spaces turned into a space that trimming no longer
   // removes; such a line is skipped rather than read with an empty first word.
   if (space == 0) return false;
-  prepared.firstWord = line.substr(0, space);
-  prepared.rest = space == std::string::npos ? std::string() : line.substr(space + 1);
-  prepared.text = std::move(line);
+  prepared.firstWord.assign(line, 0, space);
+  if (space == std::string::npos) {
+    prepared.rest.clear();
+  } else {
+    prepared.rest.assign(line, space + 1, std::string::npos);
+  }
+  prepared.text.swap(line);
   return true;
 }
 
-bool isLanguageKeyword(std::string word) {
-  toLowerCase(word);
-  return word == "language";
+bool isLanguageKeyword(const std::string& word) {
+  static constexpr char kKeyword[] = "language";
+  if (word.size() != sizeof kKeyword - 1) return false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    const char c = word[i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != kKeyword[i]) return false;
+  }
+  return true;
+}
+
+// Generator::isIdentifier, by the rule itself rather than by a search of
+// the set of name characters for each byte.
+bool isName(const std::string& text) {
+  if (text.empty()) return false;
+  for (const char c : text) {
+    if (!syntax::isNameCharacter(c)) return false;
+  }
+  return true;
 }
 
 // A real site has a handful of languages; every section costs a template, and
@@ -48,7 +71,7 @@ bool isLanguageKeyword(std::string word) {
 const int kMostLanguageLines = 100;
 
 bool isLanguageCode(const std::string& text) {
-  return text.size() == 3 && Generator::isIdentifier(text);
+  return text.size() == 3 && isName(text);
 }
 
 // Collapses `line` as readTrimmedLine delivered it (collapseConfigLine) and
@@ -112,14 +135,131 @@ class ConfigurationLines {
                      "): " + message);
 }
 
+// Reads the template of the section `code` from `path` into `templates`, and
+// leaves its index in `held`, where it replaces the index of an earlier
+// section of the code. Returns the index.
+const TemplateIndex* readTemplate(const Generator& generator, VariantNotes& notes,
+                                  const std::string& code, const char* path, bool ignoreMissing,
+                                  TemplateTexts& templates, TemplateIndexes& held) {
+  DecidedEncoding decided = DecidedUtf8;
+  std::string text = generator.readInput(path, !ignoreMissing, InputTemplate, &decided);
+  std::string& kept = templates[code];
+  kept = std::move(text);
+  notes.templateDecided(code, decided);
+  // Map nodes stay where they are, so the index's view of the text survives
+  // later insertions.
+  std::unique_ptr<TemplateIndex>& index = held[code];
+  index = std::make_unique<TemplateIndex>(kept);
+  return index.get();
+}
+
+// The content lines of a configuration's sections, read into their tables:
+// the first three of a section by their position, then "+" and "-" lines.
+// Insert if absent throughout: across several sections of one language, the
+// first value given for each entry wins.
+class ContentLines {
+ public:
+  ContentLines(LanguageTables& tables, EntrySources* sources, VariantNotes& notes,
+               const Messages& messages, const char* configPath)
+      : tables_(tables),
+        sources_(sources),
+        notes_(notes),
+        messages_(messages),
+        configPath_(configPath) {}
+
+  // The lines that follow belong to a section of `code` (folded), whose
+  // names are classified against its template's `index`.
+  void beginSection(const std::string& code, const TemplateIndex* index) {
+    code_ = code;
+    index_ = index;
+    position_ = 0;
+    table_ = nullptr;
+    lines_ = nullptr;
+  }
+
+  // Reads `prepared`, the line `lineNumber`, into the section's table; its
+  // rest may be taken. Raises the line error "rossz adat".
+  void read(PreparedLine& prepared, int32_t lineNumber) {
+    if (position_ == 0) {
+      insertIfAbsent(table(), "",
+                     PlaceholderValue(prepared.firstWord, KindFileName, OriginFileName));
+    } else if (position_ == 1) {
+      insertIfAbsent(table(), "KONYVTARNEV",
+                     PlaceholderValue(prepared.text, KindDollar, OriginConfigured));
+    } else if (position_ == 2) {
+      std::string address = prepared.text;
+      if (address.find("://") == std::string::npos) address = "http://" + address;
+      // Printed for every section, also when an earlier section's address wins.
+      messages_.say(MessageKind::MinorWarning, "$KONYVTARURL is now '" + address + "'");
+      insertIfAbsent(table(), "KONYVTARURL",
+                     PlaceholderValue(std::move(address), KindDollar, OriginConfigured));
+    } else {
+      readEntry(prepared, lineNumber);
+    }
+    if (position_ < 3) ++position_;
+  }
+
+ private:
+  // The section's table, made when its first content line is read.
+  PlaceholderTable& table() {
+    if (table_ == nullptr) table_ = &tables_[code_];
+    return *table_;
+  }
+
+  void readEntry(PreparedLine& prepared, int32_t lineNumber) {
+    const char sign = prepared.firstWord[0];
+    std::string name = prepared.firstWord.substr(1);
+    if ((sign != '+' && sign != '-') || !isName(name)) {
+      raiseLineError(notes_, configPath_, lineNumber, "rossz adat: '" + prepared.text + "'");
+    }
+    if (sign == '-') {
+      notes_.switchedOff(code_, name);
+      return;
+    }
+    const PlaceholderKind kind = index_->kindOf(name);
+    if (!insertIfAbsent(table(), name,
+                        PlaceholderValue(std::move(prepared.rest), kind, OriginConfigured))) {
+      return;
+    }
+    if (sources_ == nullptr) return;
+    if (lines_ == nullptr) lines_ = &sources_->lines[code_];
+    lines_->insert_or_assign(std::move(name), ConfigLine{lineNumber, prepared.text});
+  }
+
+  LanguageTables& tables_;
+  EntrySources* const sources_;
+  VariantNotes& notes_;
+  const Messages& messages_;
+  const char* const configPath_;
+  std::string code_;
+  const TemplateIndex* index_ = nullptr;
+  int position_ = 0;  // content lines of the section so far, at most 3
+  PlaceholderTable* table_ = nullptr;
+  std::map<std::string, ConfigLine>* lines_ = nullptr;
+};
+
 }  // namespace
 
 bool collapseConfigLine(std::string& line) {
-  trim(line, " ");
-  if (line.empty() || line[0] == '#') return false;
-  replaceAll(line, "\t", " ");
-  while (replaceAll(line, "  ", " ")) {
+  const std::size_t first = line.find_first_not_of(' ');
+  if (first == std::string::npos) {
+    line.clear();
+    return false;
   }
+  const std::size_t last = line.find_last_not_of(' ');
+  if (line[first] == '#') {
+    line.assign(line, first, last + 1 - first);
+    return false;
+  }
+  // Tabs become blanks, and every run of blanks one blank: written over the
+  // line itself, which is never behind what is read.
+  std::size_t size = 0;
+  for (std::size_t at = first; at <= last; ++at) {
+    const char c = line[at] == '\t' ? ' ' : line[at];
+    if (c == ' ' && size > 0 && line[size - 1] == ' ') continue;
+    line[size++] = c;
+  }
+  line.resize(size);
   return true;
 }
 
@@ -135,20 +275,14 @@ void Generator::readConfiguration(LanguageTables& tables, TemplateTexts& templat
   if (!quiet()) out_ << "Feldolgozas: " << configPath << "\n";
   stream.decide(*this);
 
-  DecidedEncoding decided = DecidedUtf8;
-  templates[""] = readInput(templatePath, !ignoreMissing, InputTemplate, &decided);
-  notes_.templateDecided("", decided);
-  // Map nodes stay where they are, so the pointer survives later insertions.
-  const std::string* currentTemplate = &templates[""];
   // Names are classified against the current template by lookups in its
   // index, made once each time a template is read; discovery takes the
   // indexes over when the caller keeps them.
   TemplateIndexes ownIndexes;
   TemplateIndexes& held = indexes != nullptr ? *indexes : ownIndexes;
-  held[""] = std::make_unique<TemplateIndex>(*currentTemplate);
-  const TemplateIndex* currentIndex = held[""].get();
-  std::string currentCode;
-  int position = 0;  // content lines of the current section so far, at most 3
+  ContentLines content(tables, sources, notes_, messages_, configPath);
+  content.beginSection(
+      "", readTemplate(*this, notes_, "", templatePath, ignoreMissing, templates, held));
   LanguageList languages;
   int languageLines = 0;  // accepted Language lines, a repeated code counted again
 
@@ -157,67 +291,28 @@ void Generator::readConfiguration(LanguageTables& tables, TemplateTexts& templat
   PreparedLine prepared;
   while (stream.next(line, lineNumber)) {
     if (!collapseAndNote(notes_, line, lineNumber)) continue;
-    if (!prepareLine(std::move(line), !utf8(), prepared)) continue;
-
-    if (isLanguageKeyword(prepared.firstWord)) {
-      if (!isLanguageCode(prepared.rest)) {
-        raiseLineError(notes_, configPath, lineNumber, "rossz language sor: " + prepared.text);
-      }
-      if (++languageLines > kMostLanguageLines) {
-        raiseLineError(notes_, configPath, lineNumber, "tul sok nyelv");
-      }
-      currentCode = prepared.rest;
-      toLowerCase(currentCode);
-      const std::string path = pathWithSuffix(templatePath, currentCode.c_str());
-      decided = DecidedUtf8;
-      templates[currentCode] = readInput(path.c_str(), !ignoreMissing, InputTemplate, &decided);
-      notes_.templateDecided(currentCode, decided);
-      currentTemplate = &templates[currentCode];
-      held[currentCode] = std::make_unique<TemplateIndex>(*currentTemplate);
-      currentIndex = held[currentCode].get();
-      // The entry keeps the code as written; only keys and paths are folded.
-      std::string name = prepared.rest + kLanguageEntrySuffix;
-      PlaceholderKind kind = currentIndex->kindOf(name);
-      languages.emplace_back(name, PlaceholderValue(std::string(), kind, OriginConfigured));
-      position = 0;
+    if (!prepareLine(line, !utf8(), prepared)) continue;
+    if (!isLanguageKeyword(prepared.firstWord)) {
+      content.read(prepared, lineNumber);
       continue;
     }
-
-    // Insert if absent throughout: across several sections of one language,
-    // the first value given for each entry wins.
-    if (position == 0) {
-      insertIfAbsent(tables[currentCode], "",
-                     PlaceholderValue(prepared.firstWord, KindFileName, OriginFileName));
-      position = 1;
-    } else if (position == 1) {
-      insertIfAbsent(tables[currentCode], "KONYVTARNEV",
-                     PlaceholderValue(prepared.text, KindDollar, OriginConfigured));
-      position = 2;
-    } else if (position == 2) {
-      std::string address = prepared.text;
-      if (address.find("://") == std::string::npos) address = "http://" + address;
-      // Printed for every section, also when an earlier section's address wins.
-      messages_.say(MessageKind::MinorWarning, "$KONYVTARURL is now '" + address + "'");
-      insertIfAbsent(tables[currentCode], "KONYVTARURL",
-                     PlaceholderValue(address, KindDollar, OriginConfigured));
-      position = 3;
-    } else {
-      char sign = prepared.firstWord[0];
-      std::string name = prepared.firstWord.substr(1);
-      if ((sign != '+' && sign != '-') || !isIdentifier(name)) {
-        raiseLineError(notes_, configPath, lineNumber, "rossz adat: '" + prepared.text + "'");
-      }
-      if (sign == '+') {
-        PlaceholderKind kind = currentIndex->kindOf(name);
-        bool added = insertIfAbsent(tables[currentCode], name,
-                                    PlaceholderValue(prepared.rest, kind, OriginConfigured));
-        if (added && sources != nullptr) {
-          sources->lines[currentCode][name] = ConfigLine{lineNumber, prepared.text};
-        }
-      } else {
-        notes_.switchedOff(currentCode, name);
-      }
+    if (!isLanguageCode(prepared.rest)) {
+      raiseLineError(notes_, configPath, lineNumber, "rossz language sor: " + prepared.text);
     }
+    if (++languageLines > kMostLanguageLines) {
+      raiseLineError(notes_, configPath, lineNumber, "tul sok nyelv");
+    }
+    std::string code = prepared.rest;
+    toLowerCase(code);
+    const std::string path = pathWithSuffix(templatePath, code.c_str());
+    const TemplateIndex* index =
+        readTemplate(*this, notes_, code, path.c_str(), ignoreMissing, templates, held);
+    // The entry keeps the code as written; only keys and paths are folded.
+    std::string name = prepared.rest + kLanguageEntrySuffix;
+    const PlaceholderKind kind = index->kindOf(name);
+    languages.emplace_back(std::move(name),
+                           PlaceholderValue(std::string(), kind, OriginConfigured));
+    content.beginSection(code, index);
   }
   stream.requireWholeRead();
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "config/config_lines.h"
 #include "test_helpers.h"
 
 namespace {
@@ -190,6 +191,36 @@ TEST_F(ConfigReaderTest, WhitespaceInsideAndAroundLines) {
                                      {"KONYVTARURL", configured("http://url", KindDollar)},
                                      {"v", configured("a b c", KindAbsent)}};
   EXPECT_EQ((LanguageTables{{"", expected}}), tables);
+}
+
+TEST(CollapseConfigLineTest, TrimsBlanksThenCollapsesBlanksAndTabs) {
+  struct Case {
+    const char* line;
+    bool carries;
+    const char* collapsed;
+  };
+  const Case cases[] = {
+      {"", false, ""},
+      {"   ", false, ""},
+      {"#", false, "#"},
+      {"  # a  note  ", false, "# a  note"},  // a comment is only trimmed
+      {"a", true, "a"},
+      {"  a  ", true, "a"},
+      {"a  b", true, "a b"},
+      {"a\t\tb", true, "a b"},
+      {"a \t b", true, "a b"},
+      {"a\tb  c   d", true, "a b c d"},
+      // Only blanks are trimmed: a tab at either end becomes a blank that stays.
+      {"  \tx", true, " x"},
+      {"x \t", true, "x "},
+      {"\t", true, " "},
+      {" \t # c", true, " # c"},
+  };
+  for (const Case& c : cases) {
+    std::string line = c.line;
+    EXPECT_EQ(c.carries, collapseConfigLine(line)) << "'" << c.line << "'";
+    EXPECT_EQ(c.collapsed, line) << "'" << c.line << "'";
+  }
 }
 
 TEST_F(ConfigReaderTest, Utf8LinesAreConvertedBeforeSplitting) {

@@ -6,16 +6,72 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "tables.h"
 
+// The hash and the comparison of the runs of a template.
+namespace run_bytes {
+
+// The bytes at `at` as a number, `size` of them (at most 8).
+inline uint64_t load(const char* at, std::size_t size) {
+  uint64_t word = 0;
+  std::memcpy(&word, at, size);
+  return word;
+}
+
+// Every byte of `run` counts, read a word at a time: a run is a name, a
+// dozen bytes long, and a byte at a time would cost more than the scan
+// that found it. Up to 16 bytes are two words, the second ending where
+// the run ends, so that they may overlap.
+inline uint64_t hashOf(std::string_view run) {
+  constexpr uint64_t kFirst = 0x9E3779B97F4A7C15u, kSecond = 0xC2B2AE3D27D4EB4Fu;
+  const char* at = run.data();
+  const std::size_t size = run.size();
+  uint64_t first = 0, second = 0;
+  if (size >= 8) {
+    uint64_t hash = size;
+    std::size_t offset = 0;
+    for (; size - offset > 16; offset += 8) {
+      hash = (hash ^ load(at + offset, 8)) * kFirst;
+      hash ^= hash >> 31;
+    }
+    first = hash ^ load(at + offset, 8);
+    second = load(at + size - 8, 8);
+  } else if (size >= 4) {
+    first = load(at, 4);
+    second = load(at + size - 4, 4);
+  } else if (size > 0) {
+    first = uint64_t(static_cast<unsigned char>(at[0])) << 16 |
+            uint64_t(static_cast<unsigned char>(at[size / 2])) << 8 |
+            static_cast<unsigned char>(at[size - 1]);
+  }
+  uint64_t hash = (first ^ size) * kFirst ^ (second + size) * kSecond;
+  hash ^= hash >> 29;
+  hash *= kFirst;
+  return hash ^ (hash >> 32);
+}
+
+// Whether the `size` bytes at `a` and at `b` are the same; the runs of a
+// template are short, and a call to compare them would cost more.
+inline bool sameBytes(const char* a, const char* b, std::size_t size) {
+  if (size > 16) return std::memcmp(a, b, size) == 0;
+  if (size >= 8) return load(a, 8) == load(b, 8) && load(a + size - 8, 8) == load(b + size - 8, 8);
+  for (std::size_t i = 0; i < size; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace run_bytes
+
 // A set of runs, open addressing over views: a template's "$" are mostly a
 // few names again and again, and a node per insertion would cost more than
-// the scan itself.
+// the scan itself. Each run bears the marks (bits) of all its insertions.
 class DistinctRuns {
  public:
   void reserveFor(std::size_t expected) {
@@ -25,20 +81,28 @@ class DistinctRuns {
     used_ = 0;
   }
 
-  // True when `run` was not in the set yet.
-  bool insert(std::string_view run) {
+  // True when `run` was not in the set yet. The run bears `marks` from now
+  // on, besides those of its earlier insertions.
+  bool insert(std::string_view run, uint8_t marks = 0) {
     if (used_ * 2 >= slots_.size()) grow();
-    return insertHashed(run, hashOf(run));
+    return insertHashed(run, run_bytes::hashOf(run), marks);
   }
 
-  bool contains(std::string_view run) const {
-    if (slots_.empty()) return false;
-    const uint64_t hash = hashOf(run);
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-      const Slot& slot = slots_[i];
-      if (slot.data == nullptr) return false;
-      if (slot.hash == hash && std::string_view(slot.data, slot.size) == run) return true;
+  bool contains(std::string_view run) const { return find(run) != nullptr; }
+
+  // Whether `run` is in the set; `marks` tells the marks it bears, none
+  // where it is not.
+  bool contains(std::string_view run, uint8_t& marks) const {
+    const Slot* slot = find(run);
+    marks = slot != nullptr ? slot->marks : 0;
+    return slot != nullptr;
+  }
+
+  // Calls `visit(run, marks)` for every run, in no order.
+  template <typename Visit>
+  void forEach(Visit visit) const {
+    for (const Slot& slot : slots_) {
+      if (slot.data != nullptr) visit(std::string_view(slot.data, slot.size), slot.marks);
     }
   }
 
@@ -47,24 +111,38 @@ class DistinctRuns {
     const char* data = nullptr;
     std::size_t size = 0;
     uint64_t hash = 0;
+    uint8_t marks = 0;
   };
 
-  static uint64_t hashOf(std::string_view run) {
-    uint64_t hash = 14695981039346656037u;
-    for (char c : run) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
-    return hash;
+  static bool holds(const Slot& slot, std::string_view run, uint64_t hash) {
+    return slot.hash == hash && slot.size == run.size() &&
+           run_bytes::sameBytes(slot.data, run.data(), run.size());
   }
 
-  bool insertHashed(std::string_view run, uint64_t hash) {
+  const Slot* find(std::string_view run) const {
+    if (slots_.empty()) return nullptr;
+    const uint64_t hash = run_bytes::hashOf(run);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      const Slot& slot = slots_[i];
+      if (slot.data == nullptr) return nullptr;
+      if (holds(slot, run, hash)) return &slot;
+    }
+  }
+
+  bool insertHashed(std::string_view run, uint64_t hash, uint8_t marks) {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
       Slot& slot = slots_[i];
       if (slot.data == nullptr) {
-        slot = {run.data(), run.size(), hash};
+        slot = {run.data(), run.size(), hash, marks};
         ++used_;
         return true;
       }
-      if (slot.hash == hash && std::string_view(slot.data, slot.size) == run) return false;
+      if (holds(slot, run, hash)) {
+        slot.marks |= marks;
+        return false;
+      }
     }
   }
 
@@ -73,7 +151,9 @@ class DistinctRuns {
     old.swap(slots_);
     used_ = 0;
     for (const Slot& slot : old) {
-      if (slot.data != nullptr) insertHashed(std::string_view(slot.data, slot.size), slot.hash);
+      if (slot.data != nullptr) {
+        insertHashed(std::string_view(slot.data, slot.size), slot.hash, slot.marks);
+      }
     }
   }
 
@@ -87,12 +167,17 @@ class TemplateIndex {
   explicit TemplateIndex(const std::string& templateText);
 
   // Generator::classifyPlaceholder(templateText, name), by lookups.
-  PlaceholderKind kindOf(const std::string& name) const;
+  PlaceholderKind kindOf(std::string_view name) const;
 
   // Generator::collectDollarNames(templateText, names): adds every name after
   // a "$" (with "_begin" and "_end" removed) that classifies as more than
   // KindAbsent.
   void collectNames(NameSet& names) const;
+
+  // The names collectNames adds, in byte order, each once: a run that holds
+  // neither word is its own name and views the text; the names formed by
+  // removing them are kept in `formed`, which the views of them need.
+  std::vector<std::string_view> collectedNames(std::vector<std::string>& formed) const;
 
   // The text indexed, and its distinct runs of name characters after a "$",
   // sorted byte by byte; each views the text where it first stands, so that
@@ -105,15 +190,20 @@ class TemplateIndex {
   }
 
  private:
+  // The marks of the runs: a run that stands in marker context somewhere
+  // ("<!-- $" + run + " -->"), and a name whose begin or end marker does.
+  static constexpr uint8_t kInMarker = 1, kBeginMarker = 2, kEndMarker = 4;
+
   const std::string& text_;
   // Every "$" of the template is followed by a maximal run of name
-  // characters: the distinct runs, sorted, and those that stand in marker
-  // context ("<!-- $" + run + " -->").
+  // characters: the distinct runs, sorted.
   std::vector<std::string_view> runs_;
-  std::unordered_set<std::string_view> markerRuns_;
-  // The same runs for exact lookups: a name that is itself a run has its
-  // dollar form.
+  // The same runs for exact lookups (a name that is itself a run has its
+  // dollar form), those that stand in marker context marked.
   DistinctRuns distinctRuns_;
+  // The names of the runs in marker context that end in "_begin" or "_end",
+  // without the word, marked with the marker they have.
+  DistinctRuns blockNames_;
 };
 
 // The kind of `name` by plain search for each of its forms in `templateText`.

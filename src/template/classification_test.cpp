@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "generator.h"
@@ -41,6 +44,67 @@ TEST(ClassifyPlaceholderTest, KindOfEachForm) {
     EXPECT_EQ(c.kind, Generator::classifyPlaceholder(c.templateText, c.name))
         << "template '" << c.templateText << "', name '" << c.name << "'";
   }
+}
+
+TEST(TemplateIndexTest, KindsOfNamesOfEveryLength) {
+  // The index reads a name a word at a time and forms the names of its
+  // block markers in a buffer of its own: names around a word's and the
+  // buffer's sizes, and names that differ from a present one in one byte.
+  for (std::size_t size = 1; size <= 140; ++size) {
+    const std::string name(size, 'n');
+    std::string other = name;
+    other[size / 2] = 'o';
+    const std::string shorter = name.substr(0, size - 1);
+    const std::string text = "<!-- $" + name + "_begin -->x<!-- $" + name + "_end -->" + "<!-- $" +
+                             other + " -->$" + other + "x";
+    const TemplateIndex index(text);
+    for (const std::string& probe : {name, other, shorter, name + "n", name + "_b"}) {
+      EXPECT_EQ(classifyByPlainSearch(text, probe), index.kindOf(probe))
+          << "name of " << probe.size() << " bytes in a text for " << size;
+    }
+  }
+}
+
+TEST(TemplateIndexTest, KindOfEachFormByLookups) {
+  const char* const texts[] = {
+      "$a x$ab <!-- $a --> <!-- $ab -->",
+      "<!-- $a_begin -->x<!-- $a_end -->",
+      "<!-- $a_end --><!-- $a --><!-- $a_begin -->",
+      "<!-- $a_begin --><!-- $a -->",
+      "$a_begin $a_end <!-- $a -->",  // block markers only in dollar form
+      "<!--$a_begin--><!-- $a_end -->",
+      "US$ <!-- $ -->",
+      "",
+      // A run that comes again is compared with the last run of its first
+      // byte: again in marker context, a longer or a shorter run, at the end.
+      "$a <!-- $a -->",
+      "$ab $a $ab",
+      "$abc$ab",
+      "$ab $a",
+      "<!-- $a_begin -->$a_begin $a_end <!-- $a_end -->",
+      "$a_end <!-- $a_begin --> <!-- $a_end -->",
+  };
+  for (const std::string text : texts) {
+    // The index views the text it was made from.
+    const TemplateIndex index(text);
+    for (const char* name : {"", "a", "ab", "a_begin", "a_end", "b", "a-b", "a b"}) {
+      EXPECT_EQ(classifyByPlainSearch(text, name), index.kindOf(name))
+          << "template '" << text << "', name '" << name << "'";
+    }
+  }
+}
+
+TEST(TemplateIndexTest, RunsViewWhereTheyFirstStand) {
+  const std::string text = "$ab $a $ab <!-- $a --> $abc $ab $ US$";
+  const TemplateIndex index(text);
+  std::vector<std::string> runs;
+  std::vector<std::size_t> dollars;
+  for (const std::string_view run : index.runs()) {
+    runs.emplace_back(run);
+    dollars.push_back(index.firstDollarOf(run));
+  }
+  EXPECT_EQ((std::vector<std::string>{"", "a", "ab", "abc"}), runs);
+  EXPECT_EQ((std::vector<std::size_t>{32, 4, 0, 23}), dollars);
 }
 
 TEST(CollectDollarNamesTest, NamesAfterDollars) {
@@ -130,6 +194,47 @@ TEST(AddDiscoveredPlaceholdersTest, NothingToDiscover) {
 
 }  // namespace
 
+TEST(RunBytesTest, EveryByteCountsAtEveryLength) {
+  // Runs are hashed and compared a word at a time, in words that may
+  // overlap: a change of any one byte, at any length around the word sizes,
+  // changes the hash and the comparison.
+  for (std::size_t size = 0; size <= 40; ++size) {
+    const std::string base(size, 'a');
+    EXPECT_TRUE(run_bytes::sameBytes(base.data(), std::string(base).data(), size));
+    EXPECT_NE(run_bytes::hashOf(base), run_bytes::hashOf(base + "a")) << size;
+    for (std::size_t at = 0; at < size; ++at) {
+      std::string variant = base;
+      variant[at] = 'b';
+      EXPECT_FALSE(run_bytes::sameBytes(base.data(), variant.data(), size)) << size << " " << at;
+      EXPECT_NE(run_bytes::hashOf(base), run_bytes::hashOf(variant)) << size << " " << at;
+    }
+  }
+}
+
+TEST(DistinctRunsTest, RunsThatDifferInOneByteStayApart) {
+  // Runs are compared and hashed a word at a time: two runs of one length
+  // that differ in any one byte, at any length around the word sizes, are
+  // two runs.
+  for (std::size_t size = 0; size <= 40; ++size) {
+    const std::string base(size, 'a');
+    DistinctRuns set;
+    EXPECT_TRUE(set.insert(base));
+    std::vector<std::string> variants;
+    for (std::size_t at = 0; at < size; ++at) {
+      std::string variant = base;
+      variant[at] = 'b';
+      variants.push_back(variant);
+    }
+    for (const std::string& variant : variants) EXPECT_TRUE(set.insert(variant)) << variant;
+    for (const std::string& variant : variants) EXPECT_TRUE(set.contains(variant)) << variant;
+    EXPECT_TRUE(set.contains(base));
+    EXPECT_FALSE(set.contains(base + "a"));
+    if (size > 0) {
+      EXPECT_FALSE(set.contains(base.substr(1)));
+    }
+  }
+}
+
 TEST(DistinctRunsTest, GrowsPastItsReservationAndKeepsEveryRun) {
   // Reserved for a few runs, filled with thousands: every growth must keep
   // what the set held, and a run that only shares a prefix or a hash bucket
@@ -148,6 +253,24 @@ TEST(DistinctRunsTest, GrowsPastItsReservationAndKeepsEveryRun) {
   EXPECT_FALSE(set.contains("n49999"));
   EXPECT_TRUE(set.insert(""));
   EXPECT_TRUE(set.contains(""));
+  // A run bears the marks of all its insertions.
+  DistinctRuns marked;
+  EXPECT_TRUE(marked.insert("m", 1));
+  EXPECT_FALSE(marked.insert("m", 4));
+  EXPECT_FALSE(marked.insert("m"));
+  EXPECT_TRUE(marked.insert("plain"));
+  uint8_t marks = 9;
+  EXPECT_TRUE(marked.contains("m", marks));
+  EXPECT_EQ(5, marks);
+  EXPECT_TRUE(marked.contains("plain", marks));
+  EXPECT_EQ(0, marks);
+  marks = 9;
+  EXPECT_FALSE(marked.contains("absent", marks));
+  EXPECT_EQ(0, marks);
+  std::map<std::string, int> visited;
+  marked.forEach(
+      [&](std::string_view run, uint8_t bits) { visited[std::string(run)] += bits + 1; });
+  EXPECT_EQ((std::map<std::string, int>{{"m", 6}, {"plain", 1}}), visited);
   // An empty set answers without slots.
   EXPECT_FALSE(DistinctRuns().contains("n1"));
 }

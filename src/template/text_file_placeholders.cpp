@@ -1,7 +1,7 @@
 #include <ostream>
 #include <string>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "generator.h"
 #include "page_syntax.h"
@@ -22,9 +22,11 @@ bool isTextFilePlaceholder(const std::string& name, const PlaceholderValue& valu
 // name and language, ful.info.def.txt for the base language and
 // ful.info.def.eng.txt for eng.
 std::string defaultFileName(const std::string& name, const std::string& code) {
-  std::string fileName = "ful." + name + ".def";
-  if (!code.empty()) fileName += "." + code;
-  return fileName + ".txt";
+  std::string fileName;
+  fileName.reserve(name.size() + code.size() + 13);
+  fileName.append("ful.").append(name).append(".def");
+  if (!code.empty()) fileName.append(".").append(code);
+  return fileName.append(".txt");
 }
 
 // Whether some language's template uses `name`.
@@ -85,7 +87,8 @@ void Generator::loadTextFilePlaceholders(LanguageTables& tables, const char* tem
       // What the text held and was taken as is said again on every reading.
       const std::string& content = *input.read;
       const bool takenAsUtf8 = input.takenAsUtf8;
-      notes_.textFileRead(path.str(), content, takenAsUtf8);
+      const std::string pathText = path.str();
+      notes_.textFileRead(pathText, content, takenAsUtf8);
       if (content.empty()) {
         // A block without content still keeps what the template holds
         // between its markers, so its file is not missed. The missing file
@@ -97,15 +100,15 @@ void Generator::loadTextFilePlaceholders(LanguageTables& tables, const char* tem
         if (value.kind != KindBlock && !notes_.textFileMissing(code, name, value.kind)) {
           messages_.say(
               usedByATemplate(tables, name) ? MessageKind::Warning : MessageKind::MinorWarning,
-              "file " + path.str() + " not found", emptyFileNotes(path.c_str()));
+              "file " + pathText + " not found", emptyFileNotes(path.c_str()));
         }
       } else if (utf8()) {
-        sayDecided(path.str(), input.decided);
+        sayDecided(pathText, input.decided);
       } else if (takenAsUtf8) {
         // Its text is written with character references (readPrepared).
-        messages_.say(MessageKind::Notice, "file " + path.str() + " has utf8 encoding");
+        messages_.say(MessageKind::Notice, "file " + pathText + " has utf8 encoding");
       }
-      value.text = *input.text;
+      value.text.assign(*input.text);
     }
   }
 }
