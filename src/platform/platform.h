@@ -327,6 +327,17 @@ std::string failureReason(const SystemFailure& failure);
 SystemFailure runtimeFailure();
 void clearRuntimeFailure();
 
+// --- The process's memory ---
+
+// Called once, at the start of the program: the memory that the run frees
+// stays the process's, for its next allocations. A run allocates and frees
+// buffers of a page's size for every page; an allocator that hands such
+// blocks back to the system when they are freed (glibc: a block past its
+// mmap threshold, and the top of its heap past its trim threshold) has the
+// system fault each new one in again, page by page. Where nothing of the
+// kind can be set at run time, it does nothing.
+void keepFreedMemory();
+
 // --- The console window ---
 
 // What tells whether this process was started by a double click, in a console

@@ -302,21 +302,6 @@ std::string textStreamBytes(const std::string& content) {
   return bytes;
 }
 
-void writeInBinaryMode(std::ostream& out, const std::string& bytes) {
-  // std::cout writes through the C library's stdout, whose descriptor's mode
-  // decides the translation; both are flushed at each switch, so no byte
-  // crosses into the other mode. For a stream that does not reach stdout the
-  // switch changes nothing.
-  out.flush();
-  std::fflush(stdout);
-  const int descriptor = _fileno(stdout);
-  const int previous = _setmode(descriptor, _O_BINARY);
-  out << bytes;
-  out.flush();
-  std::fflush(stdout);
-  if (previous != -1) _setmode(descriptor, previous);
-}
-
 bool isWritableFile(const char* path, SystemFailure* failure) {
   DWORD attributes = isWideUtf8(path) ? GetFileAttributesW(toWide(path, CP_UTF8).c_str())
                                       : GetFileAttributesA(path);
@@ -574,6 +559,11 @@ ReadOutcome readTextInput(const char* path, std::string& bytes, FileIdentity& id
 
 bool documentationBesideProgram() {
   return true;
+}
+
+void keepFreedMemory() {
+  // The heap here decommits freed memory by thresholds that the program's
+  // image and the system set before it runs, not by a call at run time.
 }
 
 bool listDirectory(const std::string& path, std::vector<std::string>& names) {
