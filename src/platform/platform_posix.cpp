@@ -270,42 +270,41 @@ namespace {
 
 // Reads `fd` to its end onto `bytes`, in pieces. False where a read failed
 // (`failure` tells why).
-bool readPiecesToEnd(int fd, std::string& bytes, SystemFailure* failure) {
-  char chunk[16384];
+bool readPiecesToEnd(int fd, ReadBuffer& bytes, SystemFailure* failure) {
+  const std::size_t piece = 16384;
   for (;;) {
     errno = 0;
-    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    const ssize_t got = ::read(fd, bytes.room(piece), piece);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return failed(failure, EIO);
     if (got == 0) return true;
-    bytes.append(chunk, static_cast<std::size_t>(got));
+    bytes.added(static_cast<std::size_t>(got));
   }
 }
 
 // Reads at most `expected` bytes of `fd` into `bytes`, which is empty: one
 // read, unless the system hands the file over in parts. False where a read
 // failed (`failure` tells why).
-bool readKnownSize(int fd, std::size_t expected, std::string& bytes, SystemFailure* failure) {
+bool readKnownSize(int fd, std::size_t expected, ReadBuffer& bytes, SystemFailure* failure) {
   // One byte more is room for the line feed that reading back may add.
-  bytes.reserve(expected + 1);
-  bytes.resize(expected);
+  char* const into = bytes.room(expected + 1);
   std::size_t done = 0;
   bool whole = true;
   while (done < expected) {
     errno = 0;
-    const ssize_t got = ::read(fd, &bytes[done], expected - done);
+    const ssize_t got = ::read(fd, into + done, expected - done);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) whole = failed(failure, EIO);
     if (got <= 0) break;
     done += static_cast<std::size_t>(got);
   }
-  bytes.resize(done);
+  bytes.added(done);
   return whole;
 }
 
 }  // namespace
 
-ReadOutcome readTextInput(const char* path, std::string& bytes, FileIdentity& identity,
+ReadOutcome readTextInput(const char* path, ReadBuffer& bytes, FileIdentity& identity,
                           bool& identified, SystemFailure* failure) {
   bytes.clear();
   identified = false;

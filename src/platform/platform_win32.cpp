@@ -512,7 +512,7 @@ bool fileIdentity(const char* path, FileIdentity& identity) {
   return true;
 }
 
-ReadOutcome readTextInput(const char* path, std::string& bytes, FileIdentity& identity,
+ReadOutcome readTextInput(const char* path, ReadBuffer& bytes, FileIdentity& identity,
                           bool& identified, SystemFailure* failure) {
   bytes.clear();
   identified = false;
@@ -540,18 +540,19 @@ ReadOutcome readTextInput(const char* path, std::string& bytes, FileIdentity& id
     const std::uint64_t size =
         (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     // One byte more is room for the line feed that reading back may add.
-    if (size < (1u << 30)) bytes.reserve(static_cast<std::size_t>(size) + 1);
+    if (size < (1u << 30)) bytes.room(static_cast<std::size_t>(size) + 1);
   }
   // Text mode hands over fewer bytes than the file holds, so the file is
-  // read to its end.
+  // read to its end, in pieces that fit the room made for its size.
   bool whole = true;
-  char chunk[16384];
   for (;;) {
+    const std::size_t spare = bytes.capacity() - bytes.size();
+    const unsigned piece = spare > 0 && spare < 16384 ? static_cast<unsigned>(spare) : 16384;
     errno = 0;
-    const int got = _read(fd, chunk, sizeof chunk);
+    const int got = _read(fd, bytes.room(piece), piece);
     if (got < 0) whole = failedInRuntime(failure, EIO);
     if (got <= 0) break;
-    bytes.append(chunk, static_cast<std::size_t>(got));
+    bytes.added(static_cast<std::size_t>(got));
   }
   _close(fd);
   return whole ? ReadWhole : ReadStopped;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <ostream>
 #include <utility>
 
@@ -207,6 +208,71 @@ void trimAsRead(const char* bytes, std::size_t& first, std::size_t& last) {
 
 }  // namespace
 
+void appendNormalised(const char* bytes, std::size_t size, bool lastLine, std::string& text) {
+  text.reserve(text.size() + size + 1);
+  // The lines from `copied` up to `start` are as reading leaves them, and
+  // not yet copied.
+  std::size_t copied = 0, start = 0;
+  while (start < size) {
+    const void* found = std::memchr(bytes + start, '\n', size - start);
+    if (found == nullptr && !lastLine) break;
+    const std::size_t end = found ? static_cast<const char*>(found) - bytes : size;
+    std::size_t first = start, last = end;
+    trimAsRead(bytes, first, last);
+    if (found != nullptr && first == start && last == end) {
+      start = end + 1;
+      continue;
+    }
+    // A line trimmed only at its end is copied with the lines before it.
+    if (first > start) {
+      text.append(bytes + copied, start - copied);
+      copied = first;
+    }
+    text.append(bytes + copied, last - copied);
+    text.push_back('\n');
+    start = copied = end + 1;
+  }
+  if (start > copied) text.append(bytes + copied, start - copied);
+}
+
+namespace {
+
+// The buffer that ReadScratch lends, and whether it is lent now.
+struct SharedReading {
+  platform::ReadBuffer buffer;
+  bool lent = false;
+};
+
+SharedReading& sharedReading() {
+  static SharedReading shared;
+  return shared;
+}
+
+// The most memory the shared buffer keeps between readings: a template or a
+// page stays far below it.
+const std::size_t kKeptReadingBytes = std::size_t(4) << 20;
+
+}  // namespace
+
+ReadScratch::ReadScratch() {
+  SharedReading& shared = sharedReading();
+  if (shared.lent) {
+    own_ = std::make_unique<platform::ReadBuffer>();
+    buffer_ = own_.get();
+  } else {
+    shared.lent = true;
+    buffer_ = &shared.buffer;
+  }
+}
+
+ReadScratch::~ReadScratch() {
+  if (own_ != nullptr) return;
+  SharedReading& shared = sharedReading();
+  shared.lent = false;
+  shared.buffer.clear();
+  if (shared.buffer.capacity() > kKeptReadingBytes) shared.buffer.release();
+}
+
 std::string lineAsRead(std::string line) {
   std::size_t first = 0, last = line.size();
   trimAsRead(line.data(), first, last);
@@ -257,8 +323,12 @@ std::string readTextFromDisk(const char* path, bool mustExist, platform::FileIde
   return readTextFromDisk(path, identity, identified);
 }
 
-std::string readTextFromDisk(const char* path, platform::FileIdentity& identity, bool& identified) {
-  std::string bytes;
+namespace {
+
+// Reads the file at `path` whole into `bytes` (platform::readTextInput), with
+// readTextFromDisk's errors.
+void readWhole(const char* path, platform::ReadBuffer& bytes, platform::FileIdentity& identity,
+               bool& identified) {
   SystemFailure failure;
   switch (platform::readTextInput(path, bytes, identity, identified, &failure)) {
     case platform::ReadNotOpened:
@@ -268,7 +338,17 @@ std::string readTextFromDisk(const char* path, platform::FileIdentity& identity,
     case platform::ReadWhole:
       break;
   }
-  return normalisedText(std::move(bytes));
+}
+
+}  // namespace
+
+std::string readTextFromDisk(const char* path, platform::FileIdentity& identity, bool& identified) {
+  ReadScratch scratch;
+  platform::ReadBuffer& bytes = scratch.buffer();
+  readWhole(path, bytes, identity, identified);
+  std::string text;
+  appendNormalised(bytes.data(), bytes.size(), true, text);
+  return text;
 }
 
 std::string readBytesFromDisk(const char* path, bool mustExist) {

@@ -3,15 +3,14 @@
 // and writing as a run sees them are Generator's operations (generator.h).
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
+#include <memory>
 #include <string>
 
+#include "platform/platform.h"
 #include "program_error.h"
 #include "text/utf8_input.h"
-
-namespace platform {
-struct FileIdentity;
-}
 
 // How reading trims one line, without its line feed: CR, LF and tab removed
 // at both ends, then blanks at its end.
@@ -23,6 +22,30 @@ std::string lineAsRead(std::string line);
 // reading text back: readTextFile applies it to a file's bytes, and a
 // checking run to the bytes it would write.
 std::string normalisedText(std::string bytes);
+
+// Appends to `text` normalisedText of the bytes [bytes, bytes + size), in one
+// copy of them: a run of lines that reading leaves as they are is copied
+// whole. With `lastLine` false a last line without a line feed is left out
+// (a line that reading stopped in was never read).
+void appendNormalised(const char* bytes, std::size_t size, bool lastLine, std::string& text);
+
+// The buffer that a file is read into, lent for one reading: the run's
+// readings, one after the other, share its memory, which it keeps for the
+// next one up to a size that real text files stay below. Where it is lent
+// already, the reading has a buffer of its own.
+class ReadScratch {
+ public:
+  ReadScratch();
+  ~ReadScratch();
+  ReadScratch(const ReadScratch&) = delete;
+  ReadScratch& operator=(const ReadScratch&) = delete;
+
+  platform::ReadBuffer& buffer() { return *buffer_; }
+
+ private:
+  std::unique_ptr<platform::ReadBuffer> own_;
+  platform::ReadBuffer* buffer_;
+};
 
 // The bytes of `stream` from where it stands to its end, or to a read error,
 // which the stream's state then tells.
