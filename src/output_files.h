@@ -130,6 +130,10 @@ class OutputFiles {
   // readTextFromDisk (text/text_files.h): a kept reading of the file where
   // there is one, else a read of the disk, which keeps nothing.
   std::string textOnDisk(const char* path, bool mustExist);
+  // True when textOnDisk(path, false) gives `content`, with its errors; where
+  // not, `text` is what it gives. A file's bytes that are `content` already
+  // are compared as they are, and no text is made of them.
+  bool readsBackAs(const char* path, const std::string& content, std::string& text);
   // Drops every kept text of the file at `path`, where a file stands there.
   void forgetTextsAt(const char* path);
 

@@ -33,6 +33,21 @@ std::string OutputFiles::textOnDisk(const char* path, bool mustExist) {
   return readTextFromDisk(path, identity, identified);
 }
 
+bool OutputFiles::readsBackAs(const char* path, const std::string& content, std::string& text) {
+  text.clear();
+  platform::FileIdentity identity;
+  const bool identified = kept_ != nullptr && platform::fileIdentity(path, identity);
+  if (identified) {
+    if (const std::shared_ptr<const std::string> kept = kept_->readBack(identity)) {
+      if (*kept == content) return true;
+      text = *kept;
+      return false;
+    }
+  }
+  // A file found by its identity is not looked for again.
+  return readsBackFromDisk(path, identified, content, text);
+}
+
 void OutputFiles::forgetTextsAt(const char* path) {
   platform::FileIdentity identity;
   if (kept_ != nullptr && platform::fileIdentity(path, identity)) kept_->forget(identity);

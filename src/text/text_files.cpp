@@ -237,6 +237,36 @@ void appendNormalised(const char* bytes, std::size_t size, bool lastLine, std::s
 
 namespace {
 
+// True when reading leaves the bytes [bytes, bytes + size) as they are: each
+// of its lines ends in a line feed, and none is trimmed.
+bool readsBackAsItIs(const char* bytes, std::size_t size) {
+  for (std::size_t start = 0; start < size;) {
+    const void* found = std::memchr(bytes + start, '\n', size - start);
+    if (found == nullptr) return false;
+    const std::size_t end = static_cast<const char*>(found) - bytes;
+    std::size_t first = start, last = end;
+    trimAsRead(bytes, first, last);
+    if (first != start || last != end) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool readsBackAs(const char* bytes, std::size_t size, const std::string& content,
+                 std::string& text) {
+  text.clear();
+  if (size == content.size() && (size == 0 || std::memcmp(bytes, content.data(), size) == 0) &&
+      readsBackAsItIs(bytes, size)) {
+    return true;
+  }
+  appendNormalised(bytes, size, true, text);
+  return text == content;
+}
+
+namespace {
+
 // The buffer that ReadScratch lends, and whether it is lent now.
 struct SharedReading {
   platform::ReadBuffer buffer;
@@ -349,6 +379,18 @@ std::string readTextFromDisk(const char* path, platform::FileIdentity& identity,
   std::string text;
   appendNormalised(bytes.data(), bytes.size(), true, text);
   return text;
+}
+
+bool readsBackFromDisk(const char* path, bool mustExist, const std::string& content,
+                       std::string& text) {
+  text.clear();
+  if (!mustExist && !platform::pathFileExists(path)) return content.empty();
+  ReadScratch scratch;
+  platform::ReadBuffer& bytes = scratch.buffer();
+  platform::FileIdentity identity;
+  bool identified = false;
+  readWhole(path, bytes, identity, identified);
+  return readsBackAs(bytes.data(), bytes.size(), content, text);
 }
 
 std::string readBytesFromDisk(const char* path, bool mustExist) {

@@ -29,6 +29,12 @@ std::string normalisedText(std::string bytes);
 // (a line that reading stopped in was never read).
 void appendNormalised(const char* bytes, std::size_t size, bool lastLine, std::string& text);
 
+// True when normalisedText of the bytes [bytes, bytes + size) is `content`;
+// where not, `text` is that text. Where the bytes are `content` itself, told
+// without making it.
+bool readsBackAs(const char* bytes, std::size_t size, const std::string& content,
+                 std::string& text);
+
 // The buffer that a file is read into, lent for one reading: the run's
 // readings, one after the other, share its memory, which it keeps for the
 // next one up to a size that real text files stay below. Where it is lent
@@ -68,6 +74,12 @@ std::string readTextFromDisk(const char* path, bool mustExist, platform::FileIde
 // readTextFromDisk of a file that stands at `path`, found there by its
 // identity: it is not looked for first.
 std::string readTextFromDisk(const char* path, platform::FileIdentity& identity, bool& identified);
+
+// True when readTextFromDisk(path, mustExist) gives `content`, with its
+// errors; where not, `text` is what it gives. The file's bytes are read once
+// and compared as readsBackAs compares them.
+bool readsBackFromDisk(const char* path, bool mustExist, const std::string& content,
+                       std::string& text);
 
 // What Generator::decideInput makes of `text` under -utf8 (its text and its
 // decision), nothing said.

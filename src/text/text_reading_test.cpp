@@ -1,4 +1,6 @@
-// Reading text in one copy (text/text_files.h: appendNormalised, ReadScratch).
+// Reading text in one copy (text/text_files.h: appendNormalised, readsBackAs,
+// ReadScratch), and the comparison of an output with what is on disk that
+// writeIfChanged makes from the file's bytes.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -51,6 +53,26 @@ TEST(AppendNormalised, GivesWhatNormalisedTextGivesForEveryShortText) {
   });
 }
 
+TEST(ReadsBackAs, TellsWhetherTheBytesReadBackAsTheContent) {
+  forEveryShortText(6, [](const std::string& bytes) {
+    const std::string readBack = normalisedText(bytes);
+    bool agrees = true;
+    // The bytes themselves, where they read back as they are and where not;
+    // their text as read; and a text they do not read back as.
+    for (const std::string& content : {bytes, readBack, readBack + "a\n", std::string()}) {
+      std::string text = "elozo";
+      const bool same = readsBackAs(bytes.data(), bytes.size(), content, text);
+      EXPECT_EQ(readBack == content, same)
+          << testing::PrintToString(bytes) << " as " << testing::PrintToString(content);
+      if (!same) {
+        EXPECT_EQ(readBack, text) << testing::PrintToString(bytes);
+      }
+      agrees = agrees && same == (readBack == content) && (same || text == readBack);
+    }
+    return agrees;
+  });
+}
+
 TEST(ReadScratch, LendsOneBufferAtATimeAndKeepsItsMemory) {
   const char* kept = nullptr;
   {
@@ -67,5 +89,44 @@ TEST(ReadScratch, LendsOneBufferAtATimeAndKeepsItsMemory) {
   EXPECT_EQ(0u, again.buffer().size()) << "lent empty";
   EXPECT_EQ(kept, again.buffer().data()) << "its memory kept for the next reading";
 }
+
+class WriteIfChanged : public TempDirTest, public testing::WithParamInterface<bool> {};
+
+// What writeIfChanged returns and prints for each file on disk, with and
+// without the kept texts of a run (nothing kept of the file itself).
+TEST_P(WriteIfChanged, ComparesTheBytesOnDiskWithTheContent) {
+  WritingOutput output(out, false);
+  if (GetParam()) output.useKeptTexts(std::make_shared<KeptTexts>());
+  const Generator writer(out, err, &output);
+  struct {
+    const char* bytes;  // on disk; none: no file
+    const char* content;
+    const char* old;  // what reading it back gave
+    const char* word;
+  } cases[] = {
+      {nullptr, "a\n", "", "OK"},
+      {nullptr, "", "", "maradt"},
+      {"", "", "", "maradt"},
+      {"a\nb\n", "a\nb\n", "a\nb\n", "maradt"},
+      {"a  \r\nb", "a\nb\n", "a\nb\n", "maradt"},
+      {"x\n", "y\n", "x\n", "OK"},
+      {"a \n", "a \n", "a\n", "OK"},  // the content never reads back
+      {"a", "a", "a\n", "OK"},
+      {"\ta\n", "a\n", "a\n", "maradt"},
+  };
+  for (const auto& c : cases) {
+    if (c.bytes != nullptr) writeFile("p.html", c.bytes);
+    out.str("");
+    EXPECT_EQ(c.old, writer.writeIfChanged("p.html", c.content)) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(std::string(" + p.html ") + c.word + "\r\n", out.str())
+        << testing::PrintToString(c.bytes) << " as " << testing::PrintToString(c.content);
+    platform::removeFile("p.html");
+  }
+  makeDir("dir");
+  EXPECT_EQ("nyitasi hiba: dir | Is a directory",
+            errorAndNotesOf([&] { writer.writeIfChanged("dir", "x\n"); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(KeptOrNot, WriteIfChanged, testing::Bool());
 
 }  // namespace

@@ -9,10 +9,10 @@ std::string WritingOutput::readText(const char* path, bool mustExist) {
 }
 
 std::string WritingOutput::writeIfChanged(const char* path, const std::string& content) {
-  std::string old = textOnDisk(path, false);
-  if (old == content) {
+  std::string old;
+  if (readsBackAs(path, content, old)) {
     keep(path);
-    return old;
+    return content;
   }
   // The old file's identity may come to a file made later, and the new
   // file's may be one that a file gone before had; neither keeps a text.
