@@ -47,6 +47,29 @@ TEST_F(FileIdentityTest, TellsOneFileFromAnotherHoweverItsPathIsSpelled) {
   EXPECT_FALSE(platform::fileIdentity("dir", none)) << "a directory is no file";
 }
 
+TEST_F(FileIdentityTest, TellsWhetherAnythingStandsWhereItFindsNoFile) {
+  writeFile("a.txt", "x");
+  makeDir("dir");
+  struct {
+    const char* path;
+    bool identified;
+    bool exists;
+  } cases[] = {{"a.txt", true, true},
+               {"dir", false, true},
+               {"missing.txt", false, false},
+               {"a.txt/x", false, false}};
+  for (const auto& c : cases) {
+    platform::FileIdentity identity;
+    bool exists = !c.exists;
+    EXPECT_EQ(c.identified, platform::fileIdentity(c.path, identity, exists)) << c.path;
+    EXPECT_EQ(c.exists, exists) << c.path;
+    EXPECT_EQ(platform::pathFileExists(c.path), exists) << c.path;
+    if (c.identified) {
+      EXPECT_EQ(identityOf(c.path), identity) << c.path;
+    }
+  }
+}
+
 TEST_F(FileIdentityTest, ABufferReadIntoAgainHoldsTheLastFileAlone) {
   const std::string large = std::string(200000, 'a') + "\nvege";
   writeFile("large.txt", large);

@@ -262,6 +262,11 @@ struct FileIdentity {
 // nothing stands there, it cannot be reached, or it is a directory.
 bool fileIdentity(const char* path, FileIdentity& identity);
 
+// fileIdentity that also tells, in `exists`, whether anything stands at
+// `path` that can be looked at, as pathFileExists tells it: a directory does.
+// On POSIX the same one stat.
+bool fileIdentity(const char* path, FileIdentity& identity, bool& exists);
+
 // What reading a file whole gave.
 enum ReadOutcome {
   ReadWhole,      // every byte was read

@@ -258,12 +258,18 @@ bool directoryIdentity(const std::string& path, DirectoryIdentity& identity) {
   return true;
 }
 
-bool fileIdentity(const char* path, FileIdentity& identity) {
+bool fileIdentity(const char* path, FileIdentity& identity, bool& exists) {
   struct stat info;
-  if (::stat(path, &info) != 0 || S_ISDIR(info.st_mode)) return false;
+  exists = ::stat(path, &info) == 0;
+  if (!exists || S_ISDIR(info.st_mode)) return false;
   identity.volume = static_cast<std::uint64_t>(info.st_dev);
   identity.index = static_cast<std::uint64_t>(info.st_ino);
   return true;
+}
+
+bool fileIdentity(const char* path, FileIdentity& identity) {
+  bool exists = false;
+  return fileIdentity(path, identity, exists);
 }
 
 namespace {

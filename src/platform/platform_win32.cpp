@@ -512,6 +512,12 @@ bool fileIdentity(const char* path, FileIdentity& identity) {
   return true;
 }
 
+bool fileIdentity(const char* path, FileIdentity& identity, bool& exists) {
+  const bool identified = fileIdentity(path, identity);
+  exists = identified || pathFileExists(path);
+  return identified;
+}
+
 ReadOutcome readTextInput(const char* path, ReadBuffer& bytes, FileIdentity& identity,
                           bool& identified, SystemFailure* failure) {
   bytes.clear();

@@ -89,7 +89,8 @@ InputText Generator::readPrepared(const char* path, bool mustExist, InputKind ki
                     std::make_shared<const std::string>(output_.readText(path, mustExist)));
   }
   platform::FileIdentity identity;
-  bool identified = platform::fileIdentity(path, identity);
+  bool exists = false;
+  bool identified = platform::fileIdentity(path, identity, exists);
   InputText input;
   if (identified) {
     if (kept->find(identity, kind, utf8_, input)) return input;
@@ -101,9 +102,10 @@ InputText Generator::readPrepared(const char* path, bool mustExist, InputKind ki
     }
   }
   // The identity kept is that of the file read, whatever stood at the path
-  // when it was asked for.
-  std::string text = identified ? readTextFromDisk(path, identity, identified)
-                                : readTextFromDisk(path, mustExist, identity, identified);
+  // when it was asked for. Where nothing stands, a file that may be missing
+  // reads as no text (readTextFromDisk), and is not looked for again.
+  std::string text;
+  if (exists || mustExist) text = readTextFromDisk(path, identity, identified);
   input = prepared(kind, utf8_, std::make_shared<const std::string>(std::move(text)));
   if (identified) kept->keep(identity, kind, utf8_, input);
   return input;

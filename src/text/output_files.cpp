@@ -36,7 +36,8 @@ std::string OutputFiles::textOnDisk(const char* path, bool mustExist) {
 bool OutputFiles::readsBackAs(const char* path, const std::string& content, std::string& text) {
   text.clear();
   platform::FileIdentity identity;
-  const bool identified = kept_ != nullptr && platform::fileIdentity(path, identity);
+  bool exists = true;
+  const bool identified = kept_ != nullptr && platform::fileIdentity(path, identity, exists);
   if (identified) {
     if (const std::shared_ptr<const std::string> kept = kept_->readBack(identity)) {
       if (*kept == content) return true;
@@ -44,7 +45,9 @@ bool OutputFiles::readsBackAs(const char* path, const std::string& content, std:
       return false;
     }
   }
-  // A file found by its identity is not looked for again.
+  // Where nothing stands, the file reads back as no text; a file found is
+  // not looked for again.
+  if (!exists) return content.empty();
   return readsBackFromDisk(path, identified, content, text);
 }
 
