@@ -199,7 +199,8 @@ bool writeNewBytes(const std::string& path, const std::string& bytes,
                    SystemFailure* failure = nullptr);
 
 // writeNewBytes of what a text stream of the platform writes for `content`
-// (textStreamBytes; portable.cpp).
+// (textStreamBytes): where that is the content itself, it is written as it
+// is, not copied first.
 bool writeNewFile(const std::string& path, const std::string& content,
                   SystemFailure* failure = nullptr);
 

@@ -228,6 +228,10 @@ bool writeNewBytes(const std::string& path, const std::string& bytes, SystemFail
   return ::close(fd) == 0 || failed(failure, EIO);
 }
 
+bool writeNewFile(const std::string& path, const std::string& content, SystemFailure* failure) {
+  return writeNewBytes(path, content, failure);
+}
+
 bool copyPermissions(const std::string& source, const std::string& target, SystemFailure* failure) {
   struct stat info;
   errno = 0;

@@ -292,16 +292,6 @@ std::string commandLinePathAsUtf8(const std::string& argument) {
   return utf8;
 }
 
-std::string textStreamBytes(const std::string& content) {
-  std::string bytes;
-  bytes.reserve(content.size() + content.size() / 16);
-  for (char c : content) {
-    if (c == '\n') bytes += '\r';
-    bytes += c;
-  }
-  return bytes;
-}
-
 bool isWritableFile(const char* path, SystemFailure* failure) {
   DWORD attributes = isWideUtf8(path) ? GetFileAttributesW(toWide(path, CP_UTF8).c_str())
                                       : GetFileAttributesA(path);

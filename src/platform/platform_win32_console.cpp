@@ -1,14 +1,8 @@
-// Win32 implementation of the console's routines (platform.h: consoleFacts,
-// waitForEnter, writeInBinaryMode): what tells whether the program was
-// started by a double click, the wait for Enter before its own window
-// closes, and bytes written to standard output untranslated.
+// Win32 implementation of the console window's routines (platform.h:
+// consoleFacts, waitForEnter): what tells whether the program was started by
+// a double click, and the wait for Enter before its own window closes.
 #include "platform/platform.h"
 
-#include <cstdio>
-#include <ostream>
-
-#include <fcntl.h>
-#include <io.h>
 #include <windows.h>
 
 namespace platform {
@@ -48,21 +42,6 @@ void waitForEnter(int seconds) {
       return;
     }
   }
-}
-
-void writeInBinaryMode(std::ostream& out, const std::string& bytes) {
-  // std::cout writes through the C library's stdout, whose descriptor's mode
-  // decides the translation; both are flushed at each switch, so no byte
-  // crosses into the other mode. For a stream that does not reach stdout the
-  // switch changes nothing.
-  out.flush();
-  std::fflush(stdout);
-  const int descriptor = _fileno(stdout);
-  const int previous = _setmode(descriptor, _O_BINARY);
-  out << bytes;
-  out.flush();
-  std::fflush(stdout);
-  if (previous != -1) _setmode(descriptor, previous);
 }
 
 }  // namespace platform

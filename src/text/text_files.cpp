@@ -36,15 +36,17 @@ bool planReplacement(const char* path, std::string& target, std::string& tempora
   return platform::entryTypeOf(temporary) != platform::EntryOther;
 }
 
-// Writes `bytes` to the new file `temporary` and renames it over `target`,
-// which keeps its permission bits where it exists. False when a step failed
-// (`failure` tells why); the temporary file is then removed, and `target` is
-// as it was.
+// Writes `bytes` to the new file `temporary`, with `asText` as a text stream
+// of the platform writes them, and renames it over `target`, which keeps its
+// permission bits where it exists. False when a step failed (`failure` tells
+// why); the temporary file is then removed, and `target` is as it was.
 bool writeAndRename(const std::string& target, const std::string& temporary,
-                    const std::string& bytes, bool oldExists, SystemFailure& failure) {
+                    const std::string& bytes, bool asText, bool oldExists, SystemFailure& failure) {
+  const bool written = asText ? platform::writeNewFile(temporary, bytes, &failure)
+                              : platform::writeNewBytes(temporary, bytes, &failure);
   // The old file is only ever replaced by a complete new one: whatever fails
   // before the rename leaves it as it was.
-  const bool replaced = platform::writeNewBytes(temporary, bytes, &failure) &&
+  const bool replaced = written &&
                         (!oldExists || platform::copyPermissions(target, temporary, &failure)) &&
                         platform::replaceFile(temporary, target, &failure);
   // The reason is the step's that failed, not the clean-up's.
@@ -89,7 +91,7 @@ void replaceFileContent(const char* path, const std::string& content) {
       !platform::removeFile(temporary, &failure)) {
     raiseNotWritable(path, failure);
   }
-  if (!writeAndRename(target, temporary, platform::textStreamBytes(content), oldExists, failure)) {
+  if (!writeAndRename(target, temporary, content, true, oldExists, failure)) {
     raiseNotWritable(path, failure);
   }
 }
@@ -123,7 +125,7 @@ void HeldReplacement::replaceWith(const std::string& bytes) {
   platform::removeFile(temporary_);
   SystemFailure failure;
   const bool oldExists = platform::pathFileExists(target_.c_str());
-  if (!writeAndRename(target_, temporary_, bytes, oldExists, failure)) {
+  if (!writeAndRename(target_, temporary_, bytes, false, oldExists, failure)) {
     raiseNotWritable(path_.c_str(), failure);
   }
 }
