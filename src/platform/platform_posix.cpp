@@ -359,13 +359,13 @@ bool documentationBesideProgram() {
 void keepFreedMemory() {
 #if defined(__GLIBC__)
   // Blocks up to the mmap threshold come from the heap, and a heap that is
-  // not trimmed keeps what is freed there for the next page. glibc takes at
-  // most 16 MiB as the threshold on every system (32 MiB on 64-bit ones);
-  // larger blocks, a page far past any real one, are still mapped and
-  // unmapped. Where the threshold is refused, the trim threshold is left
-  // too: setting either stops glibc from raising the threshold itself as
-  // mapped blocks are freed.
-  if (::mallopt(M_MMAP_THRESHOLD, 16 << 20) == 1) ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  // not trimmed keeps what is freed there for the next page. 8 MiB holds
+  // every buffer of a page of several MB; larger blocks, of a page far past
+  // any real one, are still mapped and unmapped, so that the holes such
+  // blocks leave in the heap as they grow do not add up. Where the threshold
+  // is refused, the trim threshold is left too: setting either stops glibc
+  // from raising the threshold itself as mapped blocks are freed.
+  if (::mallopt(M_MMAP_THRESHOLD, 8 << 20) == 1) ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
 #endif
 }
 

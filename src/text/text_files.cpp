@@ -281,8 +281,9 @@ SharedReading& sharedReading() {
 }
 
 // The most memory the shared buffer keeps between readings: a template or a
-// page stays far below it.
-const std::size_t kKeptReadingBytes = std::size_t(4) << 20;
+// page of a real site stays below it, and the buffer of a larger file is not
+// held while its text is worked on.
+const std::size_t kKeptReadingBytes = std::size_t(1) << 20;
 
 }  // namespace
 
