@@ -61,6 +61,11 @@ class OutputFiles {
   // full disk it does not foresee.
   virtual std::string writeIfChanged(const char* path, const std::string& content) = 0;
 
+  // writeIfChanged where what reading the file back gave is not wanted: the
+  // same judgement, line, counts and errors. True where the file changed
+  // (or would). An output that can tell it without making that text does.
+  virtual bool replaceIfChanged(const char* path, const std::string& content);
+
   // Removes the regular file at `path` and prints " - " + path + " torolve"
   // (a checking run: " torolne", and under -diff the removal's diff after
   // it), also under -quiet; a checking run only remembers that the file is

@@ -20,6 +20,10 @@ void OutputFiles::useKeptTexts(std::shared_ptr<KeptTexts> kept) {
   kept_ = std::move(kept);
 }
 
+bool OutputFiles::replaceIfChanged(const char* path, const std::string& content) {
+  return writeIfChanged(path, content) != content;
+}
+
 bool OutputFiles::recordsOwnFile(const char*) const {
   return false;
 }

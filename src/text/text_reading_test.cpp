@@ -92,8 +92,9 @@ TEST(ReadScratch, LendsOneBufferAtATimeAndKeepsItsMemory) {
 
 class WriteIfChanged : public TempDirTest, public testing::WithParamInterface<bool> {};
 
-// What writeIfChanged returns and prints for each file on disk, with and
-// without the kept texts of a run (nothing kept of the file itself).
+// What writeIfChanged returns, prints and leaves for each file on disk, and
+// what replaceIfChanged tells, with and without the kept texts of a run
+// (nothing kept of the file itself).
 TEST_P(WriteIfChanged, ComparesTheBytesOnDiskWithTheContent) {
   WritingOutput output(out, false);
   if (GetParam()) output.useKeptTexts(std::make_shared<KeptTexts>());
@@ -114,13 +115,29 @@ TEST_P(WriteIfChanged, ComparesTheBytesOnDiskWithTheContent) {
       {"a", "a", "a\n", "OK"},
       {"\ta\n", "a\n", "a\n", "maradt"},
   };
+  // What stands at the path: the bytes of a file, or none.
+  auto onDisk = [&] { return exists("p.html") ? readFile("p.html") : std::string("<none>"); };
   for (const auto& c : cases) {
-    if (c.bytes != nullptr) writeFile("p.html", c.bytes);
-    out.str("");
-    EXPECT_EQ(c.old, writer.writeIfChanged("p.html", c.content)) << testing::PrintToString(c.bytes);
-    EXPECT_EQ(std::string(" + p.html ") + c.word + "\r\n", out.str())
-        << testing::PrintToString(c.bytes) << " as " << testing::PrintToString(c.content);
-    platform::removeFile("p.html");
+    const std::string line = std::string(" + p.html ") + c.word + "\r\n";
+    const bool changes = std::string(c.word) == "OK";
+    const std::string before = c.bytes != nullptr ? c.bytes : "<none>";
+    for (const bool wanted : {true, false}) {
+      if (c.bytes != nullptr) writeFile("p.html", c.bytes);
+      out.str("");
+      if (wanted) {
+        EXPECT_EQ(c.old, writer.writeIfChanged("p.html", c.content))
+            << testing::PrintToString(c.bytes);
+      } else {
+        // Where what the file held is not wanted: the same judgement.
+        EXPECT_EQ(changes, output.replaceIfChanged("p.html", c.content))
+            << testing::PrintToString(c.bytes);
+      }
+      EXPECT_EQ(line, out.str()) << testing::PrintToString(c.bytes) << " as "
+                                 << testing::PrintToString(c.content);
+      EXPECT_EQ(changes ? platform::textStreamBytes(c.content) : before, onDisk())
+          << testing::PrintToString(c.bytes);
+      platform::removeFile("p.html");
+    }
   }
   makeDir("dir");
   EXPECT_EQ("nyitasi hiba: dir | Is a directory",
