@@ -61,6 +61,11 @@ class OutputFiles {
   // full disk it does not foresee.
   virtual std::string writeIfChanged(const char* path, const std::string& content) = 0;
 
+  // writeIfChanged where what reading the file back gave is not wanted: the
+  // same judgement, line, counts and errors. True where the file changed
+  // (or would). An output that can tell it without making that text does.
+  virtual bool replaceIfChanged(const char* path, const std::string& content);
+
   // Removes the regular file at `path` and prints " - " + path + " torolve"
   // (a checking run: " torolne", and under -diff the removal's diff after
   // it), also under -quiet; a checking run only remembers that the file is
@@ -130,6 +135,10 @@ class OutputFiles {
   // readTextFromDisk (text/text_files.h): a kept reading of the file where
   // there is one, else a read of the disk, which keeps nothing.
   std::string textOnDisk(const char* path, bool mustExist);
+  // True when textOnDisk(path, false) gives `content`, with its errors; where
+  // not, `text` is what it gives. A file's bytes that are `content` already
+  // are compared as they are, and no text is made of them.
+  bool readsBackAs(const char* path, const std::string& content, std::string& text);
   // Drops every kept text of the file at `path`, where a file stands there.
   void forgetTextsAt(const char* path);
 

@@ -2,6 +2,7 @@
 // fileIdentity, readTextInput).
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -44,6 +45,60 @@ TEST_F(FileIdentityTest, TellsOneFileFromAnotherHoweverItsPathIsSpelled) {
   platform::FileIdentity none;
   EXPECT_FALSE(platform::fileIdentity("missing.txt", none));
   EXPECT_FALSE(platform::fileIdentity("dir", none)) << "a directory is no file";
+}
+
+TEST_F(FileIdentityTest, TellsWhetherAnythingStandsWhereItFindsNoFile) {
+  writeFile("a.txt", "x");
+  makeDir("dir");
+  struct {
+    const char* path;
+    bool identified;
+    bool exists;
+  } cases[] = {{"a.txt", true, true},
+               {"dir", false, true},
+               {"missing.txt", false, false},
+               {"a.txt/x", false, false}};
+  for (const auto& c : cases) {
+    platform::FileIdentity identity;
+    bool exists = !c.exists;
+    EXPECT_EQ(c.identified, platform::fileIdentity(c.path, identity, exists)) << c.path;
+    EXPECT_EQ(c.exists, exists) << c.path;
+    EXPECT_EQ(platform::pathFileExists(c.path), exists) << c.path;
+    if (c.identified) {
+      EXPECT_EQ(identityOf(c.path), identity) << c.path;
+    }
+  }
+}
+
+TEST_F(FileIdentityTest, ABufferReadIntoAgainHoldsTheLastFileAlone) {
+  const std::string large = std::string(200000, 'a') + "\nvege";
+  writeFile("large.txt", large);
+  writeFile("small.txt", "kicsi\n");
+  platform::ReadBuffer buffer;
+  platform::FileIdentity identity;
+  bool identified = false;
+  ASSERT_EQ(platform::ReadWhole,
+            platform::readTextInput("large.txt", buffer, identity, identified));
+  EXPECT_EQ(large, std::string(buffer.data(), buffer.size()));
+  const char* memory = buffer.data();
+  ASSERT_EQ(platform::ReadWhole,
+            platform::readTextInput("small.txt", buffer, identity, identified));
+  EXPECT_EQ("kicsi\n", std::string(buffer.data(), buffer.size()));
+  EXPECT_EQ(memory, buffer.data()) << "its memory kept";
+  EXPECT_EQ(identityOf("small.txt"), identity);
+  // Bytes added in pieces stay as the buffer grows.
+  platform::ReadBuffer pieces;
+  std::string expected;
+  for (int i = 0; i < 300; ++i) {
+    const std::string piece = std::to_string(i) + ",";
+    std::memcpy(pieces.room(piece.size()), piece.data(), piece.size());
+    pieces.added(piece.size());
+    expected += piece;
+  }
+  EXPECT_EQ(expected, std::string(pieces.data(), pieces.size()));
+  pieces.release();
+  EXPECT_EQ(0u, pieces.size());
+  EXPECT_EQ(0u, pieces.capacity());
 }
 
 TEST_F(FileIdentityTest, ReadsAWholeFileAndTellsTheIdentityOfWhatItOpened) {

@@ -9,9 +9,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <iosfwd>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "program_error.h"
@@ -196,7 +199,8 @@ bool writeNewBytes(const std::string& path, const std::string& bytes,
                    SystemFailure* failure = nullptr);
 
 // writeNewBytes of what a text stream of the platform writes for `content`
-// (textStreamBytes; portable.cpp).
+// (textStreamBytes): where that is the content itself, it is written as it
+// is, not copied first.
 bool writeNewFile(const std::string& path, const std::string& content,
                   SystemFailure* failure = nullptr);
 
@@ -259,12 +263,53 @@ struct FileIdentity {
 // nothing stands there, it cannot be reached, or it is a directory.
 bool fileIdentity(const char* path, FileIdentity& identity);
 
+// fileIdentity that also tells, in `exists`, whether anything stands at
+// `path` that can be looked at, as pathFileExists tells it: a directory does.
+// On POSIX the same one stat.
+bool fileIdentity(const char* path, FileIdentity& identity, bool& exists);
+
 // What reading a file whole gave.
 enum ReadOutcome {
   ReadWhole,      // every byte was read
   ReadNotOpened,  // the file could not be opened: missing, access denied, or
                   // a directory (the runtime's EISDIR on every platform)
   ReadStopped,    // reading stopped before the end; what came before is read
+};
+
+// The bytes that reading a file gives, in memory that is not cleared before
+// it is read into, and that the buffer keeps from one reading to the next:
+// reading a file costs no more than the copy of its bytes.
+class ReadBuffer {
+ public:
+  const char* data() const { return data_.get(); }
+  std::size_t size() const { return size_; }
+  std::size_t capacity() const { return capacity_; }
+  void clear() { size_ = 0; }
+  // Where `count` bytes more can be put after those held; what stands there
+  // is undefined until they are, and held once `added` says so.
+  char* room(std::size_t count) {
+    if (capacity_ - size_ < count) grow(size_ + count);
+    return data_.get() + size_;
+  }
+  void added(std::size_t count) { size_ += count; }
+  // Gives the memory back, the bytes with it.
+  void release() {
+    data_.reset();
+    size_ = capacity_ = 0;
+  }
+
+ private:
+  void grow(std::size_t needed) {
+    const std::size_t capacity = needed > 2 * capacity_ ? needed : 2 * capacity_;
+    std::unique_ptr<char[]> data(new char[capacity]);
+    if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
+    data_ = std::move(data);
+    capacity_ = capacity;
+  }
+
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
 };
 
 // Reads the file at `path` whole into `bytes`, as a text stream of the
@@ -275,8 +320,17 @@ enum ReadOutcome {
 // was when its size was asked, one that shrinks to where it ends; any other
 // file (a device, a file of /proc whose size reads as 0) is read in pieces
 // to its end. `failure` tells why it was not opened or why reading stopped.
-ReadOutcome readTextInput(const char* path, std::string& bytes, FileIdentity& identity,
+ReadOutcome readTextInput(const char* path, ReadBuffer& bytes, FileIdentity& identity,
                           bool& identified, SystemFailure* failure = nullptr);
+
+// readTextInput into a string.
+inline ReadOutcome readTextInput(const char* path, std::string& bytes, FileIdentity& identity,
+                                 bool& identified, SystemFailure* failure = nullptr) {
+  ReadBuffer read;
+  const ReadOutcome outcome = readTextInput(path, read, identity, identified, failure);
+  bytes.assign(read.data() == nullptr ? "" : read.data(), read.size());
+  return outcome;
+}
 
 // The identity of the directory at `path` (a link to one is followed). False
 // when no directory can be looked at there.
@@ -326,6 +380,17 @@ std::string failureReason(const SystemFailure& failure);
 // read, and runtimeFailure after it, give the reason the runtime recorded.
 SystemFailure runtimeFailure();
 void clearRuntimeFailure();
+
+// --- The process's memory ---
+
+// Called once, at the start of the program: the memory that the run frees
+// stays the process's, for its next allocations. A run allocates and frees
+// buffers of a page's size for every page; an allocator that hands such
+// blocks back to the system when they are freed (glibc: a block past its
+// mmap threshold, and the top of its heap past its trim threshold) has the
+// system fault each new one in again, page by page. Where nothing of the
+// kind can be set at run time, it does nothing.
+void keepFreedMemory();
 
 // --- The console window ---
 

@@ -18,6 +18,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace platform {
 
 namespace {
@@ -224,6 +228,10 @@ bool writeNewBytes(const std::string& path, const std::string& bytes, SystemFail
   return ::close(fd) == 0 || failed(failure, EIO);
 }
 
+bool writeNewFile(const std::string& path, const std::string& content, SystemFailure* failure) {
+  return writeNewBytes(path, content, failure);
+}
+
 bool copyPermissions(const std::string& source, const std::string& target, SystemFailure* failure) {
   struct stat info;
   errno = 0;
@@ -254,54 +262,59 @@ bool directoryIdentity(const std::string& path, DirectoryIdentity& identity) {
   return true;
 }
 
-bool fileIdentity(const char* path, FileIdentity& identity) {
+bool fileIdentity(const char* path, FileIdentity& identity, bool& exists) {
   struct stat info;
-  if (::stat(path, &info) != 0 || S_ISDIR(info.st_mode)) return false;
+  exists = ::stat(path, &info) == 0;
+  if (!exists || S_ISDIR(info.st_mode)) return false;
   identity.volume = static_cast<std::uint64_t>(info.st_dev);
   identity.index = static_cast<std::uint64_t>(info.st_ino);
   return true;
+}
+
+bool fileIdentity(const char* path, FileIdentity& identity) {
+  bool exists = false;
+  return fileIdentity(path, identity, exists);
 }
 
 namespace {
 
 // Reads `fd` to its end onto `bytes`, in pieces. False where a read failed
 // (`failure` tells why).
-bool readPiecesToEnd(int fd, std::string& bytes, SystemFailure* failure) {
-  char chunk[16384];
+bool readPiecesToEnd(int fd, ReadBuffer& bytes, SystemFailure* failure) {
+  const std::size_t piece = 16384;
   for (;;) {
     errno = 0;
-    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    const ssize_t got = ::read(fd, bytes.room(piece), piece);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return failed(failure, EIO);
     if (got == 0) return true;
-    bytes.append(chunk, static_cast<std::size_t>(got));
+    bytes.added(static_cast<std::size_t>(got));
   }
 }
 
 // Reads at most `expected` bytes of `fd` into `bytes`, which is empty: one
 // read, unless the system hands the file over in parts. False where a read
 // failed (`failure` tells why).
-bool readKnownSize(int fd, std::size_t expected, std::string& bytes, SystemFailure* failure) {
+bool readKnownSize(int fd, std::size_t expected, ReadBuffer& bytes, SystemFailure* failure) {
   // One byte more is room for the line feed that reading back may add.
-  bytes.reserve(expected + 1);
-  bytes.resize(expected);
+  char* const into = bytes.room(expected + 1);
   std::size_t done = 0;
   bool whole = true;
   while (done < expected) {
     errno = 0;
-    const ssize_t got = ::read(fd, &bytes[done], expected - done);
+    const ssize_t got = ::read(fd, into + done, expected - done);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) whole = failed(failure, EIO);
     if (got <= 0) break;
     done += static_cast<std::size_t>(got);
   }
-  bytes.resize(done);
+  bytes.added(done);
   return whole;
 }
 
 }  // namespace
 
-ReadOutcome readTextInput(const char* path, std::string& bytes, FileIdentity& identity,
+ReadOutcome readTextInput(const char* path, ReadBuffer& bytes, FileIdentity& identity,
                           bool& identified, SystemFailure* failure) {
   bytes.clear();
   identified = false;
@@ -341,6 +354,19 @@ ReadOutcome readTextInput(const char* path, std::string& bytes, FileIdentity& id
 
 bool documentationBesideProgram() {
   return false;
+}
+
+void keepFreedMemory() {
+#if defined(__GLIBC__)
+  // Blocks up to the mmap threshold come from the heap, and a heap that is
+  // not trimmed keeps what is freed there for the next page. 8 MiB holds
+  // every buffer of a page of several MB; larger blocks, of a page far past
+  // any real one, are still mapped and unmapped, so that the holes such
+  // blocks leave in the heap as they grow do not add up. Where the threshold
+  // is refused, the trim threshold is left too: setting either stops glibc
+  // from raising the threshold itself as mapped blocks are freed.
+  if (::mallopt(M_MMAP_THRESHOLD, 8 << 20) == 1) ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
+#endif
 }
 
 ConsoleFacts consoleFacts() {

@@ -292,31 +292,6 @@ std::string commandLinePathAsUtf8(const std::string& argument) {
   return utf8;
 }
 
-std::string textStreamBytes(const std::string& content) {
-  std::string bytes;
-  bytes.reserve(content.size() + content.size() / 16);
-  for (char c : content) {
-    if (c == '\n') bytes += '\r';
-    bytes += c;
-  }
-  return bytes;
-}
-
-void writeInBinaryMode(std::ostream& out, const std::string& bytes) {
-  // std::cout writes through the C library's stdout, whose descriptor's mode
-  // decides the translation; both are flushed at each switch, so no byte
-  // crosses into the other mode. For a stream that does not reach stdout the
-  // switch changes nothing.
-  out.flush();
-  std::fflush(stdout);
-  const int descriptor = _fileno(stdout);
-  const int previous = _setmode(descriptor, _O_BINARY);
-  out << bytes;
-  out.flush();
-  std::fflush(stdout);
-  if (previous != -1) _setmode(descriptor, previous);
-}
-
 bool isWritableFile(const char* path, SystemFailure* failure) {
   DWORD attributes = isWideUtf8(path) ? GetFileAttributesW(toWide(path, CP_UTF8).c_str())
                                       : GetFileAttributesA(path);
@@ -527,7 +502,13 @@ bool fileIdentity(const char* path, FileIdentity& identity) {
   return true;
 }
 
-ReadOutcome readTextInput(const char* path, std::string& bytes, FileIdentity& identity,
+bool fileIdentity(const char* path, FileIdentity& identity, bool& exists) {
+  const bool identified = fileIdentity(path, identity);
+  exists = identified || pathFileExists(path);
+  return identified;
+}
+
+ReadOutcome readTextInput(const char* path, ReadBuffer& bytes, FileIdentity& identity,
                           bool& identified, SystemFailure* failure) {
   bytes.clear();
   identified = false;
@@ -555,18 +536,19 @@ ReadOutcome readTextInput(const char* path, std::string& bytes, FileIdentity& id
     const std::uint64_t size =
         (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     // One byte more is room for the line feed that reading back may add.
-    if (size < (1u << 30)) bytes.reserve(static_cast<std::size_t>(size) + 1);
+    if (size < (1u << 30)) bytes.room(static_cast<std::size_t>(size) + 1);
   }
   // Text mode hands over fewer bytes than the file holds, so the file is
-  // read to its end.
+  // read to its end, in pieces that fit the room made for its size.
   bool whole = true;
-  char chunk[16384];
   for (;;) {
+    const std::size_t spare = bytes.capacity() - bytes.size();
+    const unsigned piece = spare > 0 && spare < 16384 ? static_cast<unsigned>(spare) : 16384;
     errno = 0;
-    const int got = _read(fd, chunk, sizeof chunk);
+    const int got = _read(fd, bytes.room(piece), piece);
     if (got < 0) whole = failedInRuntime(failure, EIO);
     if (got <= 0) break;
-    bytes.append(chunk, static_cast<std::size_t>(got));
+    bytes.added(static_cast<std::size_t>(got));
   }
   _close(fd);
   return whole ? ReadWhole : ReadStopped;
@@ -574,6 +556,11 @@ ReadOutcome readTextInput(const char* path, std::string& bytes, FileIdentity& id
 
 bool documentationBesideProgram() {
   return true;
+}
+
+void keepFreedMemory() {
+  // The heap here decommits freed memory by thresholds that the program's
+  // image and the system set before it runs, not by a call at run time.
 }
 
 bool listDirectory(const std::string& path, std::vector<std::string>& names) {

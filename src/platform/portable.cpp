@@ -94,10 +94,6 @@ void holdOwnConsoleWindow(std::ostream& err) {
   waitForEnter(kHoldSeconds);
 }
 
-bool writeNewFile(const std::string& path, const std::string& content, SystemFailure* failure) {
-  return writeNewBytes(path, textStreamBytes(content), failure);
-}
-
 bool liesWithin(const std::string& directory, const std::string& outer) {
   DirectoryIdentity wanted, at;
   if (!directoryIdentity(outer, wanted) || !directoryIdentity(directory, at)) return false;

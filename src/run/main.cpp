@@ -4,6 +4,9 @@
 #include "run/driver.h"
 
 int main(int argc, char** argv) {
+  // Each page allocates and frees buffers of its size: they stay the
+  // process's for the next page.
+  platform::keepFreedMemory();
   // Warnings on standard error must appear in order with standard output.
   std::cerr.tie(&std::cout);
   std::cerr.setf(std::ios::unitbuf);

@@ -85,7 +85,10 @@ void Generator::writePages(const LanguageTables& tables, const char* outputDir,
                     path.str() + ": the page would be empty; the old page stays");
       continue;
     }
-    writeIfChanged(path.c_str(), page);
+    // What the page replaces is not wanted here: the output need not make
+    // its text.
+    output_.removeLeftover(path.c_str());
+    output_.replaceIfChanged(path.c_str(), page);
     notes_.pageJudged(path.c_str(), page);
     if (!declaresCharset) notes_.pageDeclaresNoCharset(code);
     if (!utf8() && holdsEightBitByte(page)) notes_.pageHoldsEightBitText(code);

@@ -50,39 +50,30 @@ InputText prepared(InputKind kind, bool utf8, SharedText read) {
   return input;
 }
 
-// Appends to `lines` each line of `text` (what ends at a line feed, and a
-// last piece without one when it is not empty, as getline reads them)
-// trimmed as readTrimmedLine trims it, followed by one line feed; a last
-// piece without a line feed only with `lastPiece`.
-void appendTrimmedLines(const std::string& text, bool lastPiece, std::string& lines) {
-  lines.reserve(lines.size() + text.size() + 1);
-  for (std::size_t start = 0; start < text.size();) {
-    const void* found = std::memchr(text.data() + start, '\n', text.size() - start);
-    if (found == nullptr && !lastPiece) break;
-    const std::size_t end = found ? static_cast<const char*>(found) - text.data() : text.size();
-    lines += lineAsRead(text.substr(start, end - start));
-    lines += '\n';
-    start = end + 1;
-  }
-}
-
-// The configuration whose bytes are `bytes` (all of them, unless `whole` is
-// false) prepared under `utf8`: its byte order mark skipped, and its lines.
-InputText preparedConfiguration(std::string bytes, bool utf8, bool whole) {
+// The configuration whose bytes are [bytes, bytes + size) (all of them,
+// unless `whole` is false) prepared under `utf8`: its byte order mark
+// skipped, and its lines, each trimmed as readTrimmedLine trims it and
+// followed by one line feed.
+InputText preparedConfiguration(const char* bytes, std::size_t size, bool utf8, bool whole) {
   InputText input;
   // The mark is no part of the first line.
-  const bool mark = startsWithByteOrderMark(bytes);
-  if (mark) bytes.erase(0, 3);
+  const bool mark = size >= 3 && std::memcmp(bytes, kByteOrderMark, 3) == 0;
+  if (mark) {
+    bytes += 3;
+    size -= 3;
+  }
   std::string lines;
   if (utf8) {
     // Under -utf8 the file is read whole and decided; a mark is part of no
     // finding and of no note then.
-    DecidedText decided = decideInputText(normalisedText(std::move(bytes)));
+    std::string text;
+    appendNormalised(bytes, size, true, text);
+    DecidedText decided = decideInputText(text);
     input.decided = decided.encoding;
-    appendTrimmedLines(decided.utf8, true, lines);
+    appendNormalised(decided.utf8.data(), decided.utf8.size(), true, lines);
   } else {
     // A line that reading stopped in was never read.
-    appendTrimmedLines(bytes, whole, lines);
+    appendNormalised(bytes, size, whole, lines);
     input.byteOrderMark = mark;
   }
   input.text = std::make_shared<const std::string>(std::move(lines));
@@ -98,7 +89,8 @@ InputText Generator::readPrepared(const char* path, bool mustExist, InputKind ki
                     std::make_shared<const std::string>(output_.readText(path, mustExist)));
   }
   platform::FileIdentity identity;
-  bool identified = platform::fileIdentity(path, identity);
+  bool exists = false;
+  bool identified = platform::fileIdentity(path, identity, exists);
   InputText input;
   if (identified) {
     if (kept->find(identity, kind, utf8_, input)) return input;
@@ -110,9 +102,10 @@ InputText Generator::readPrepared(const char* path, bool mustExist, InputKind ki
     }
   }
   // The identity kept is that of the file read, whatever stood at the path
-  // when it was asked for.
-  std::string text = identified ? readTextFromDisk(path, identity, identified)
-                                : readTextFromDisk(path, mustExist, identity, identified);
+  // when it was asked for. Where nothing stands, a file that may be missing
+  // reads as no text (readTextFromDisk), and is not looked for again.
+  std::string text;
+  if (exists || mustExist) text = readTextFromDisk(path, identity, identified);
   input = prepared(kind, utf8_, std::make_shared<const std::string>(std::move(text)));
   if (identified) kept->keep(identity, kind, utf8_, input);
   return input;
@@ -136,7 +129,8 @@ ConfigurationText Generator::readConfigurationText(const char* path) const {
       kept->find(identity, InputConfiguration, utf8_, configuration.prepared)) {
     return configuration;
   }
-  std::string bytes;
+  ReadScratch scratch;
+  platform::ReadBuffer& bytes = scratch.buffer();
   bool identified = false;
   switch (platform::readTextInput(path, bytes, identity, identified, &configuration.failure)) {
     case platform::ReadNotOpened:
@@ -149,7 +143,7 @@ ConfigurationText Generator::readConfigurationText(const char* path) const {
       break;
   }
   configuration.prepared =
-      preparedConfiguration(std::move(bytes), utf8_, !configuration.readFailed);
+      preparedConfiguration(bytes.data(), bytes.size(), utf8_, !configuration.readFailed);
   if (kept != nullptr && identified && !configuration.readFailed) {
     kept->keep(identity, InputConfiguration, utf8_, configuration.prepared);
   }

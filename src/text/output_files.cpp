@@ -20,6 +20,10 @@ void OutputFiles::useKeptTexts(std::shared_ptr<KeptTexts> kept) {
   kept_ = std::move(kept);
 }
 
+bool OutputFiles::replaceIfChanged(const char* path, const std::string& content) {
+  return writeIfChanged(path, content) != content;
+}
+
 bool OutputFiles::recordsOwnFile(const char*) const {
   return false;
 }
@@ -31,6 +35,24 @@ std::string OutputFiles::textOnDisk(const char* path, bool mustExist) {
   if (!identified) return readTextFromDisk(path, mustExist);
   if (const std::shared_ptr<const std::string> kept = kept_->readBack(identity)) return *kept;
   return readTextFromDisk(path, identity, identified);
+}
+
+bool OutputFiles::readsBackAs(const char* path, const std::string& content, std::string& text) {
+  text.clear();
+  platform::FileIdentity identity;
+  bool exists = true;
+  const bool identified = kept_ != nullptr && platform::fileIdentity(path, identity, exists);
+  if (identified) {
+    if (const std::shared_ptr<const std::string> kept = kept_->readBack(identity)) {
+      if (*kept == content) return true;
+      text = *kept;
+      return false;
+    }
+  }
+  // Where nothing stands, the file reads back as no text; a file found is
+  // not looked for again.
+  if (!exists) return content.empty();
+  return readsBackFromDisk(path, identified, content, text);
 }
 
 void OutputFiles::forgetTextsAt(const char* path) {

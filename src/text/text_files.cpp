@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <ostream>
 #include <utility>
 
@@ -35,15 +36,17 @@ bool planReplacement(const char* path, std::string& target, std::string& tempora
   return platform::entryTypeOf(temporary) != platform::EntryOther;
 }
 
-// Writes `bytes` to the new file `temporary` and renames it over `target`,
-// which keeps its permission bits where it exists. False when a step failed
-// (`failure` tells why); the temporary file is then removed, and `target` is
-// as it was.
+// Writes `bytes` to the new file `temporary`, with `asText` as a text stream
+// of the platform writes them, and renames it over `target`, which keeps its
+// permission bits where it exists. False when a step failed (`failure` tells
+// why); the temporary file is then removed, and `target` is as it was.
 bool writeAndRename(const std::string& target, const std::string& temporary,
-                    const std::string& bytes, bool oldExists, SystemFailure& failure) {
+                    const std::string& bytes, bool asText, bool oldExists, SystemFailure& failure) {
+  const bool written = asText ? platform::writeNewFile(temporary, bytes, &failure)
+                              : platform::writeNewBytes(temporary, bytes, &failure);
   // The old file is only ever replaced by a complete new one: whatever fails
   // before the rename leaves it as it was.
-  const bool replaced = platform::writeNewBytes(temporary, bytes, &failure) &&
+  const bool replaced = written &&
                         (!oldExists || platform::copyPermissions(target, temporary, &failure)) &&
                         platform::replaceFile(temporary, target, &failure);
   // The reason is the step's that failed, not the clean-up's.
@@ -88,7 +91,7 @@ void replaceFileContent(const char* path, const std::string& content) {
       !platform::removeFile(temporary, &failure)) {
     raiseNotWritable(path, failure);
   }
-  if (!writeAndRename(target, temporary, platform::textStreamBytes(content), oldExists, failure)) {
+  if (!writeAndRename(target, temporary, content, true, oldExists, failure)) {
     raiseNotWritable(path, failure);
   }
 }
@@ -122,7 +125,7 @@ void HeldReplacement::replaceWith(const std::string& bytes) {
   platform::removeFile(temporary_);
   SystemFailure failure;
   const bool oldExists = platform::pathFileExists(target_.c_str());
-  if (!writeAndRename(target_, temporary_, bytes, oldExists, failure)) {
+  if (!writeAndRename(target_, temporary_, bytes, false, oldExists, failure)) {
     raiseNotWritable(path_.c_str(), failure);
   }
 }
@@ -207,6 +210,102 @@ void trimAsRead(const char* bytes, std::size_t& first, std::size_t& last) {
 
 }  // namespace
 
+void appendNormalised(const char* bytes, std::size_t size, bool lastLine, std::string& text) {
+  text.reserve(text.size() + size + 1);
+  // The lines from `copied` up to `start` are as reading leaves them, and
+  // not yet copied.
+  std::size_t copied = 0, start = 0;
+  while (start < size) {
+    const void* found = std::memchr(bytes + start, '\n', size - start);
+    if (found == nullptr && !lastLine) break;
+    const std::size_t end = found ? static_cast<const char*>(found) - bytes : size;
+    std::size_t first = start, last = end;
+    trimAsRead(bytes, first, last);
+    if (found != nullptr && first == start && last == end) {
+      start = end + 1;
+      continue;
+    }
+    // A line trimmed only at its end is copied with the lines before it.
+    if (first > start) {
+      text.append(bytes + copied, start - copied);
+      copied = first;
+    }
+    text.append(bytes + copied, last - copied);
+    text.push_back('\n');
+    start = copied = end + 1;
+  }
+  if (start > copied) text.append(bytes + copied, start - copied);
+}
+
+namespace {
+
+// True when reading leaves the bytes [bytes, bytes + size) as they are: each
+// of its lines ends in a line feed, and none is trimmed.
+bool readsBackAsItIs(const char* bytes, std::size_t size) {
+  for (std::size_t start = 0; start < size;) {
+    const void* found = std::memchr(bytes + start, '\n', size - start);
+    if (found == nullptr) return false;
+    const std::size_t end = static_cast<const char*>(found) - bytes;
+    std::size_t first = start, last = end;
+    trimAsRead(bytes, first, last);
+    if (first != start || last != end) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool readsBackAs(const char* bytes, std::size_t size, const std::string& content,
+                 std::string& text) {
+  text.clear();
+  if (size == content.size() && (size == 0 || std::memcmp(bytes, content.data(), size) == 0) &&
+      readsBackAsItIs(bytes, size)) {
+    return true;
+  }
+  appendNormalised(bytes, size, true, text);
+  return text == content;
+}
+
+namespace {
+
+// The buffer that ReadScratch lends, and whether it is lent now.
+struct SharedReading {
+  platform::ReadBuffer buffer;
+  bool lent = false;
+};
+
+SharedReading& sharedReading() {
+  static SharedReading shared;
+  return shared;
+}
+
+// The most memory the shared buffer keeps between readings: a template or a
+// page of a real site stays below it, and the buffer of a larger file is not
+// held while its text is worked on.
+const std::size_t kKeptReadingBytes = std::size_t(1) << 20;
+
+}  // namespace
+
+ReadScratch::ReadScratch() {
+  SharedReading& shared = sharedReading();
+  if (shared.lent) {
+    own_ = std::make_unique<platform::ReadBuffer>();
+    buffer_ = own_.get();
+  } else {
+    shared.lent = true;
+    buffer_ = &shared.buffer;
+  }
+}
+
+ReadScratch::~ReadScratch() {
+  if (own_ != nullptr) return;
+  SharedReading& shared = sharedReading();
+  shared.lent = false;
+  shared.buffer.clear();
+  if (shared.buffer.capacity() > kKeptReadingBytes) shared.buffer.release();
+}
+
 std::string lineAsRead(std::string line) {
   std::size_t first = 0, last = line.size();
   trimAsRead(line.data(), first, last);
@@ -257,8 +356,12 @@ std::string readTextFromDisk(const char* path, bool mustExist, platform::FileIde
   return readTextFromDisk(path, identity, identified);
 }
 
-std::string readTextFromDisk(const char* path, platform::FileIdentity& identity, bool& identified) {
-  std::string bytes;
+namespace {
+
+// Reads the file at `path` whole into `bytes` (platform::readTextInput), with
+// readTextFromDisk's errors.
+void readWhole(const char* path, platform::ReadBuffer& bytes, platform::FileIdentity& identity,
+               bool& identified) {
   SystemFailure failure;
   switch (platform::readTextInput(path, bytes, identity, identified, &failure)) {
     case platform::ReadNotOpened:
@@ -268,7 +371,29 @@ std::string readTextFromDisk(const char* path, platform::FileIdentity& identity,
     case platform::ReadWhole:
       break;
   }
-  return normalisedText(std::move(bytes));
+}
+
+}  // namespace
+
+std::string readTextFromDisk(const char* path, platform::FileIdentity& identity, bool& identified) {
+  ReadScratch scratch;
+  platform::ReadBuffer& bytes = scratch.buffer();
+  readWhole(path, bytes, identity, identified);
+  std::string text;
+  appendNormalised(bytes.data(), bytes.size(), true, text);
+  return text;
+}
+
+bool readsBackFromDisk(const char* path, bool mustExist, const std::string& content,
+                       std::string& text) {
+  text.clear();
+  if (!mustExist && !platform::pathFileExists(path)) return content.empty();
+  ReadScratch scratch;
+  platform::ReadBuffer& bytes = scratch.buffer();
+  platform::FileIdentity identity;
+  bool identified = false;
+  readWhole(path, bytes, identity, identified);
+  return readsBackAs(bytes.data(), bytes.size(), content, text);
 }
 
 std::string readBytesFromDisk(const char* path, bool mustExist) {

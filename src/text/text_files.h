@@ -3,15 +3,14 @@
 // and writing as a run sees them are Generator's operations (generator.h).
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
+#include <memory>
 #include <string>
 
+#include "platform/platform.h"
 #include "program_error.h"
 #include "text/utf8_input.h"
-
-namespace platform {
-struct FileIdentity;
-}
 
 // How reading trims one line, without its line feed: CR, LF and tab removed
 // at both ends, then blanks at its end.
@@ -23,6 +22,36 @@ std::string lineAsRead(std::string line);
 // reading text back: readTextFile applies it to a file's bytes, and a
 // checking run to the bytes it would write.
 std::string normalisedText(std::string bytes);
+
+// Appends to `text` normalisedText of the bytes [bytes, bytes + size), in one
+// copy of them: a run of lines that reading leaves as they are is copied
+// whole. With `lastLine` false a last line without a line feed is left out
+// (a line that reading stopped in was never read).
+void appendNormalised(const char* bytes, std::size_t size, bool lastLine, std::string& text);
+
+// True when normalisedText of the bytes [bytes, bytes + size) is `content`;
+// where not, `text` is that text. Where the bytes are `content` itself, told
+// without making it.
+bool readsBackAs(const char* bytes, std::size_t size, const std::string& content,
+                 std::string& text);
+
+// The buffer that a file is read into, lent for one reading: the run's
+// readings, one after the other, share its memory, which it keeps for the
+// next one up to a size that real text files stay below. Where it is lent
+// already, the reading has a buffer of its own.
+class ReadScratch {
+ public:
+  ReadScratch();
+  ~ReadScratch();
+  ReadScratch(const ReadScratch&) = delete;
+  ReadScratch& operator=(const ReadScratch&) = delete;
+
+  platform::ReadBuffer& buffer() { return *buffer_; }
+
+ private:
+  std::unique_ptr<platform::ReadBuffer> own_;
+  platform::ReadBuffer* buffer_;
+};
 
 // The bytes of `stream` from where it stands to its end, or to a read error,
 // which the stream's state then tells.
@@ -45,6 +74,12 @@ std::string readTextFromDisk(const char* path, bool mustExist, platform::FileIde
 // readTextFromDisk of a file that stands at `path`, found there by its
 // identity: it is not looked for first.
 std::string readTextFromDisk(const char* path, platform::FileIdentity& identity, bool& identified);
+
+// True when readTextFromDisk(path, mustExist) gives `content`, with its
+// errors; where not, `text` is what it gives. The file's bytes are read once
+// and compared as readsBackAs compares them.
+bool readsBackFromDisk(const char* path, bool mustExist, const std::string& content,
+                       std::string& text);
 
 // What Generator::decideInput makes of `text` under -utf8 (its text and its
 // decision), nothing said.

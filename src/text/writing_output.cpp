@@ -9,10 +9,21 @@ std::string WritingOutput::readText(const char* path, bool mustExist) {
 }
 
 std::string WritingOutput::writeIfChanged(const char* path, const std::string& content) {
-  std::string old = textOnDisk(path, false);
-  if (old == content) {
+  std::string old;
+  // A file left as it was read back as the content.
+  return replaceWhereChanged(path, content, old) ? old : content;
+}
+
+bool WritingOutput::replaceIfChanged(const char* path, const std::string& content) {
+  std::string old;
+  return replaceWhereChanged(path, content, old);
+}
+
+bool WritingOutput::replaceWhereChanged(const char* path, const std::string& content,
+                                        std::string& old) {
+  if (readsBackAs(path, content, old)) {
     keep(path);
-    return old;
+    return false;
   }
   // The old file's identity may come to a file made later, and the new
   // file's may be one that a file gone before had; neither keeps a text.
@@ -20,7 +31,7 @@ std::string WritingOutput::writeIfChanged(const char* path, const std::string& c
   replaceFileContent(path, content);
   forgetTextsAt(path);
   countWritten(path, "OK");
-  return old;
+  return true;
 }
 
 void WritingOutput::removeFile(const char* path) {

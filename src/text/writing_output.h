@@ -15,7 +15,13 @@ class WritingOutput : public OutputFiles {
 
   std::string readText(const char* path, bool mustExist) override;
   std::string writeIfChanged(const char* path, const std::string& content) override;
+  bool replaceIfChanged(const char* path, const std::string& content) override;
   void removeFile(const char* path) override;
   void removeLeftover(const char* path) override;
   bool makeDirectory(const char* path, SystemFailure* failure = nullptr) override;
+
+ private:
+  // replaceIfChanged that gives in `old`, where the file changed, what
+  // reading it back gave.
+  bool replaceWhereChanged(const char* path, const std::string& content, std::string& old);
 };
