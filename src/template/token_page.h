@@ -19,8 +19,8 @@
 // of them, and no text token holds a start that is not quiet anywhere but at
 // its first byte, unless it is pending. A start is quiet when the bytes after
 // it that no edit changes tell already that it begins the element of no
-// listed value (quietOptionStart in token_page.cpp): the filter never drops
-// a line for it, wherever it stands, so it needs no token. The page's own
+// listed value (quietOptionStart in token_page_text.cpp): the filter never
+// drops a line for it, wherever it stands, so it needs no token. The page's own
 // text is not cut where it is tokenised: a text token of it that holds a
 // start that is not quiet is pending, in the page's set of pending tokens,
 // and is cut when the filter of a block that holds it first runs, since
@@ -246,6 +246,9 @@ class TokenPage {
   void unsettleNear(Token* afterJoin);
   Position lineEndFrom(Token* option, Position blockEnd) const;
 
+  // Tokenises the page's own text, which the page keeps, and files its
+  // dollar tokens.
+  void tokenise(std::string_view text);
   // Tokenises `bytes` after `where`; returns the last new token, or `where`.
   Token* insertTokens(Token* where, const PreparedText& text, std::vector<Token*>& newDollars);
   // Replaces the tokens from `first` through `last` by `replacement` and
