@@ -380,8 +380,60 @@ void TokenPage::replaceTokens(Token* first, Token* last, const PreparedText& rep
 #endif
 }
 
+bool TokenPage::replaceDollarTokenInPlace(Token* dollarToken, const PreparedText& replacement) {
+  // The dollar token becomes a text token of the replacement's bytes where
+  // no join can change anything but the option starts near it: the
+  // replacement is one text piece that needs no option token and neither
+  // begins nor ends with a line feed, so no run of them reaches across a
+  // join; and on both sides stand text tokens at least as long as the marker
+  // context of a dollar token beyond them reaches, so no dollar token takes
+  // name characters from the replacement or sees the joins.
+  if (replacement.pieces.size() != 1) return false;
+  const PreparedText::Piece& piece = replacement.pieces.front();
+  if (piece.dollar || piece.option || piece.pending) return false;
+  const char* bytes = replacement.bytes.data() + piece.offset;
+  if (bytes[0] == '\n' || bytes[piece.size - 1] == '\n') return false;
+  const Token* before = dollarToken->prev;
+  const Token* after = dollarToken->next;
+  if (before != &head_ && (before->dollar || before->size < kCloseSize)) return false;
+  if (after != &tail_ && (after->dollar || after->size < kOpenSize)) return false;
+  unfileToken(dollarToken);
+  dollarToken->dollar = false;
+  dollarToken->inMarkerContext = false;
+  --dollarTokens_;
+  byteCount_ = byteCount_ - dollarToken->size + piece.size;
+  dollarToken->data = bytes;
+  dollarToken->size = piece.size;
+  if (piece.lineFeedRun) noteLineFeeds(dollarToken, true);
+  if (trackOptions_) {
+    // As replaceTokens restores the option starts at its joins.
+    Token* afterJoin = dollarToken;
+    Token* next = dollarToken->next;
+    restoreOptionStart(afterJoin);
+    while (!next->alive) next = next->next;
+    restoreOptionStart(next);
+    while (!next->alive) next = next->next;
+    while (!afterJoin->alive) afterJoin = afterJoin->next;
+    unsettleNear(afterJoin);
+    unsettleNear(next);
+#ifdef VARNOK_CHECK_INVARIANTS
+    checkAroundJoin(afterJoin);
+    checkAroundJoin(next);
+#endif
+  } else {
+#ifdef VARNOK_CHECK_INVARIANTS
+    checkAroundJoin(dollarToken);
+    checkAroundJoin(dollarToken->next);
+#endif
+  }
+  return true;
+}
+
 void TokenPage::replaceDollarForm(Token* dollarToken, std::size_t nameLength,
                                   const PreparedText& replacement) {
+  if (dollarToken->size == nameLength + 1 && replaceDollarTokenInPlace(dollarToken, replacement)) {
+    return;
+  }
   if (dollarToken->size > nameLength + 1) {
     // The rest of the run stays in the page, as text until the joins are
     // restored.

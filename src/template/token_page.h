@@ -254,6 +254,10 @@ class TokenPage {
   // Replaces the tokens from `first` through `last` by `replacement` and
   // restores the invariants at both joins.
   void replaceTokens(Token* first, Token* last, const PreparedText& replacement);
+  // replaceTokens of a whole dollar token, made by turning it into a text
+  // token where no join can change more than the option starts near it;
+  // false, and nothing done, elsewhere.
+  bool replaceDollarTokenInPlace(Token* dollarToken, const PreparedText& replacement);
   void absorbFollowingNameCharacters(Token* dollarToken, std::vector<Token*>& refile);
   void collectNearJoin(Token* afterJoin, std::vector<Token*>& refile) const;
   bool inMarkerContext(const Token* dollarToken) const;
