@@ -24,27 +24,24 @@ void FastExpansion::planEntries(const PlaceholderTable& table) {
     optionValues_ = std::make_unique<OptionValues>(OptionValues::listed(optionList_->text));
   }
   // Entries that can never act are left out; the others keep their key order.
+  plans_.reserve(table.size());
   for (const auto& [name, value] : table) {
-    if (name == kOptionListName) continue;
-    if (value.kind < KindDollar || value.kind > KindBlock) continue;
-    EntryPlan plan{&name, &value, std::string(), {}, 0, {}, -1, nullptr, nullptr, nullptr};
+    if (value.kind < KindDollar || value.kind > KindBlock || name == kOptionListName) continue;
+    EntryPlan& plan = plans_.emplace_back();
+    plan.name = &name;
+    plan.value = &value;
     if (value.origin == OriginConfigured) plan.replacement = value.text.c_str();
-    plans_.push_back(std::move(plan));
   }
+  std::vector<std::string_view> dollarNames;
   for (std::size_t i = 0; i < plans_.size(); ++i) {
     EntryPlan& plan = plans_[i];
     const std::string& name = *plan.name;
-    // Cut once here, put in at every form; the plans stay where they are.
-    plan.preparedReplacement = prepareText(plan.replacement, optionValues_.get());
-    plan.replacementDollars = dollarsIn(plan.replacement);
-    if (plan.value->kind == KindBlock || plan.value->kind == KindBlockWithMarker) {
-      plan.preparedText = prepareText(plan.value->text, optionValues_.get());
-    }
     switch (plan.value->kind) {
       case KindDollar:
         plan.dollarId = static_cast<int>(prefixLists_.size());
         prefixLists_.emplace_back();
         dollarEntry_.push_back(i);
+        dollarNames.push_back(name);
         break;
       case KindMarker:
         plan.marker = slotFor(name, false);
@@ -61,10 +58,20 @@ void FastExpansion::planEntries(const PlaceholderTable& table) {
         break;
     }
   }
-  std::vector<std::string_view> dollarNames;
-  for (std::size_t entry : dollarEntry_) dollarNames.push_back(*plans_[entry].name);
   dollarNames_ = std::make_unique<NameTrie>(dollarNames);
   live_ = std::make_unique<EntrySet>(plans_.size());
+}
+
+EntryPlan& FastExpansion::prepare(std::size_t entry) {
+  EntryPlan& plan = plans_[entry];
+  if (plan.prepared) return plan;
+  plan.prepared = true;
+  plan.preparedReplacement = prepareText(plan.replacement, optionValues_.get());
+  plan.replacementDollars = dollarsIn(plan.replacement);
+  if (plan.value->kind == KindBlock || plan.value->kind == KindBlockWithMarker) {
+    plan.preparedText = prepareText(plan.value->text, optionValues_.get());
+  }
+  return plan;
 }
 
 void FastExpansion::clearIndex() {
@@ -86,23 +93,83 @@ ContextSlot* FastExpansion::slotFor(const std::string& run, bool ordered) {
 
 ContextSlot*& FastExpansion::filedIn(const Token* token) {
   if (token->slot >= filedIn_.size()) {
-    filedIn_.resize(std::max<std::size_t>(token->slot + 1, 2 * filedIn_.size()), nullptr);
+    // A page's first chunk of tokens at once.
+    filedIn_.resize(std::max<std::size_t>({token->slot + 1, 2 * filedIn_.size(), 1024}), nullptr);
   }
   return filedIn_[token->slot];
 }
 
 // --- The index ---
 
+const RunNotes::Note* RunNotes::find(std::string_view run, uint64_t hash) const {
+  if (buckets_.empty()) return nullptr;
+  const std::size_t mask = buckets_.size() - 1;
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    const int32_t index = buckets_[at];
+    if (index < 0) return nullptr;
+    const Entry& entry = entries_[static_cast<std::size_t>(index)];
+    if (entry.hash == hash && std::string_view(bytes_.data() + entry.offset, entry.size) == run) {
+      return &entry.note;
+    }
+  }
+}
+
+const RunNotes::Note* RunNotes::add(std::string_view run, uint64_t hash,
+                                    const std::vector<int>& ids, ContextSlot* slot) {
+  if (entries_.size() == kMostNotes) return nullptr;
+  // At most half full.
+  if (2 * (entries_.size() + 1) > buckets_.size()) {
+    buckets_.assign(std::max<std::size_t>(64, 2 * buckets_.size()), -1);
+    const std::size_t mask = buckets_.size() - 1;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      std::size_t at = entries_[i].hash & mask;
+      while (buckets_[at] >= 0) at = (at + 1) & mask;
+      buckets_[at] = static_cast<int32_t>(i);
+    }
+  }
+  const Note note{static_cast<uint32_t>(ids_.size()), static_cast<uint32_t>(ids.size()), slot};
+  ids_.insert(ids_.end(), ids.begin(), ids.end());
+  entries_.push_back(
+      {hash, static_cast<uint32_t>(bytes_.size()), static_cast<uint32_t>(run.size()), note});
+  bytes_.append(run);
+  const std::size_t mask = buckets_.size() - 1;
+  std::size_t at = hash & mask;
+  while (buckets_[at] >= 0) at = (at + 1) & mask;
+  buckets_[at] = static_cast<int32_t>(entries_.size() - 1);
+  return &entries_.back().note;
+}
+
+const RunNotes::Note* FastExpansion::noteOf(std::string_view run) {
+  const uint64_t hash = RunNotes::hashOf(run);
+  const RunNotes::Note* note = runNotes_.find(run, hash);
+  if (note != nullptr) return note;
+  idsOfRun_.clear();
+  dollarNames_->forEachPrefix(run, [&](int dollarId) { idsOfRun_.push_back(dollarId); });
+  auto slot = slots_.find(std::string(run));
+  return runNotes_.add(run, hash, idsOfRun_, slot == slots_.end() ? nullptr : &slot->second);
+}
+
 void FastExpansion::file(Token* token, bool inMarkerContext) {
-  dollarNames_->forEachPrefix(token->run(), [&](int dollarId) {
+  auto fileInList = [&](int dollarId) {
     PrefixList& list = prefixLists_[dollarId];
     list.tokens.push_back(token);
     if (list.tokens.size() == 1) updateLive(dollarEntry_[dollarId]);
-  });
-  if (!inMarkerContext) return;
-  auto slot = slots_.find(std::string(token->run()));
-  if (slot == slots_.end()) return;
-  ContextSlot& filed = slot->second;
+  };
+  const RunNotes::Note* note = noteOf(token->run());
+  if (note == nullptr) {
+    // Past the notes' bound: the run is looked up afresh.
+    dollarNames_->forEachPrefix(token->run(), fileInList);
+    if (!inMarkerContext) return;
+    auto slot = slots_.find(std::string(token->run()));
+    if (slot != slots_.end()) fileInSlot(token, slot->second);
+    return;
+  }
+  const int* ids = runNotes_.dollarIds() + note->firstId;
+  for (uint32_t i = 0; i < note->idCount; ++i) fileInList(ids[i]);
+  if (inMarkerContext && note->slot != nullptr) fileInSlot(token, *note->slot);
+}
+
+void FastExpansion::fileInSlot(Token* token, ContextSlot& filed) {
   filedIn(token) = &filed;
   const bool wasEmpty = filed.empty();
   if (filed.ordered) {

@@ -86,7 +86,7 @@ void FastExpansion::goFlat() {
 }
 
 bool FastExpansion::actOnFlatPage(std::size_t entry) {
-  const EntryPlan& plan = plans_[entry];
+  const EntryPlan& plan = prepare(entry);
   // Every turn searches the whole page, and counts it from the first turn
   // that finds more "$" than limits_.flatDollarForms on. A page goes on as
   // one string only at such a turn or right before one, so the "$" are
@@ -123,7 +123,7 @@ bool FastExpansion::actOnFlatPage(std::size_t entry) {
 }
 
 bool FastExpansion::act(std::size_t entry) {
-  EntryPlan& plan = plans_[entry];
+  EntryPlan& plan = prepare(entry);
   std::vector<Token*> tokens;
   switch (plan.value->kind) {
     case KindDollar:

@@ -67,21 +67,79 @@ struct PrefixList {
   std::vector<Token*> tokens;
 };
 
+// What filing a dollar token needs to know of its run, worked out once per
+// distinct run: the dollar entries whose names start it and the context slot
+// of the run. Most pages repeat a few runs many times.
+class RunNotes {
+ public:
+  struct Note {
+    uint32_t firstId;  // into dollarIds()
+    uint32_t idCount;
+    ContextSlot* slot;  // null when no marker entry has this run
+  };
+
+  // The note of `run`, or null when the notes are full and hold none of it.
+  const Note* find(std::string_view run, uint64_t hash) const;
+  // Adds the note of `run`, which find did not have; null when full.
+  const Note* add(std::string_view run, uint64_t hash, const std::vector<int>& ids,
+                  ContextSlot* slot);
+  const int* dollarIds() const { return ids_.data(); }
+
+  // Eight bytes at a time, then the rest; mixed by multiplying and folding
+  // the high bits down.
+  static uint64_t hashOf(std::string_view run) {
+    constexpr uint64_t kFactor = 0x9e3779b97f4a7c15u;
+    const char* at = run.data();
+    std::size_t left = run.size();
+    uint64_t hash = left * kFactor;
+    for (; left >= 8; at += 8, left -= 8) {
+      uint64_t word;
+      std::memcpy(&word, at, 8);
+      hash = (hash ^ word) * kFactor;
+      hash ^= hash >> 29;
+    }
+    uint64_t word = 0;
+    for (std::size_t i = 0; i < left; ++i) {
+      word |= uint64_t{static_cast<unsigned char>(at[i])} << (8 * i);
+    }
+    hash = (hash ^ word) * kFactor;
+    return hash ^ (hash >> 32);
+  }
+
+ private:
+  // Far more distinct runs than a page of this many has are rare; their
+  // tokens are filed without a note.
+  static constexpr std::size_t kMostNotes = 1 << 16;
+  struct Entry {
+    uint64_t hash;
+    uint32_t offset;  // of the run in bytes_
+    uint32_t size;
+    Note note;
+  };
+  std::vector<Entry> entries_;
+  std::vector<int32_t> buckets_;  // -1, or an index into entries_
+  std::string bytes_;
+  std::vector<int> ids_;
+};
+
 struct EntryPlan {
   const std::string* name;
   const PlaceholderValue* value;
-  // Dollar forms and markers: what they become, up to the first zero byte;
-  // empty unless the entry was configured.
-  std::string replacement;
+  // Dollar forms and markers: what they become, the entry's text up to its
+  // first zero byte; empty unless the entry was configured.
+  std::string_view replacement{""};
+  int dollarId = -1;
+  ContextSlot* marker = nullptr;
+  ContextSlot* begin = nullptr;
+  ContextSlot* end = nullptr;
+  // The texts cut once, when the entry first acts (FastExpansion::prepare),
+  // and put in at every form: most entries of a table never act on a page.
+  bool prepared = false;
   PreparedText preparedReplacement;
   // The "$" in `replacement`.
   int64_t replacementDollars = 0;
   // The marker in a kept block: the whole text.
   PreparedText preparedText;
-  int dollarId = -1;
-  ContextSlot* marker = nullptr;
-  ContextSlot* begin = nullptr;
-  ContextSlot* end = nullptr;
 };
 
 class FastExpansion : public TokenIndex {
@@ -113,8 +171,11 @@ class FastExpansion : public TokenIndex {
 
  private:
   void planEntries(const PlaceholderTable& table);
+  EntryPlan& prepare(std::size_t entry);
   ContextSlot* slotFor(const std::string& run, bool ordered);
   ContextSlot*& filedIn(const Token* token);
+  const RunNotes::Note* noteOf(std::string_view run);
+  void fileInSlot(Token* token, ContextSlot& filed);
 
   void runPasses();
   void clearIndex();
@@ -151,6 +212,8 @@ class FastExpansion : public TokenIndex {
   std::vector<EntryPlan> plans_;
   std::unordered_map<std::string, ContextSlot> slots_;
   std::unique_ptr<NameTrie> dollarNames_;
+  RunNotes runNotes_;
+  std::vector<int> idsOfRun_;  // what a note is made from
   std::vector<PrefixList> prefixLists_;
   std::vector<std::size_t> dollarEntry_;
   // The work of the page's expansion so far (ExpansionLimits).
