@@ -125,6 +125,7 @@ void TokenPage::freeToken(Token* token) {
   // Freed right after it is unlinked, before any label changes: the set of
   // option tokens still finds it by its label.
   if (token->option && !token->optionSettled) options_.erase(token);
+  if (token->option && token->optionSettled) --settledOptions_;
   if (token->optionsPending) pending_.erase(token);
   if (token->dollar) --dollarTokens_;
   token->alive = false;
@@ -326,6 +327,17 @@ void TokenPage::collectNearJoin(Token* afterJoin, std::vector<Token*>& refile) c
     }
     bytes += t->size;
   }
+}
+
+void TokenPage::restoreOptionStart(Token* afterJoin) {
+  const Token* lastBefore = afterJoin->prev;
+  if (lastBefore == &head_ || lastBefore->dollar || afterJoin == &tail_ || afterJoin->dollar ||
+      !token_text::kJoinBytes
+           .before[static_cast<unsigned char>(lastBefore->data[lastBefore->size - 1])] ||
+      !token_text::kJoinBytes.after[static_cast<unsigned char>(afterJoin->data[0])]) {
+    return;
+  }
+  restoreOptionStartAcross(afterJoin);
 }
 
 void TokenPage::replaceTokens(Token* first, Token* last, const PreparedText& replacement) {

@@ -234,8 +234,9 @@ class TokenPage {
   // Replaces the bytes from `from` up to `to` by nothing.
   void removeStretch(Position from, Position to);
   // An option start that the join before `afterJoin` made, cut into a token
-  // of its own.
+  // of its own. Most joins cannot make one, which their two bytes tell.
   void restoreOptionStart(Token* afterJoin);
+  void restoreOptionStartAcross(Token* afterJoin);
   // Cuts the pending tokens between the tokens `first` and `last` where
   // their option starts that are not quiet begin.
   void cutPendingOptionStarts(Token* first, Token* last);
@@ -243,7 +244,12 @@ class TokenPage {
   void dropListedInnerLines(Token* t);
   bool beginsLine(Token* option, Position& lineStart) const;
   bool listed(const Token* option, Position blockEnd) const;
-  void unsettleNear(Token* afterJoin);
+  // Unsettles the option tokens whose verdict a join before `afterJoin`
+  // may change; there are none while no option token is settled.
+  void unsettleNear(Token* afterJoin) {
+    if (settledOptions_ != 0) unsettleSettledNear(afterJoin);
+  }
+  void unsettleSettledNear(Token* afterJoin);
   Position lineEndFrom(Token* option, Position blockEnd) const;
 
   // Tokenises the page's own text, which the page keeps, and files its
@@ -287,8 +293,10 @@ class TokenPage {
   // The longest option text: how far before a join an option start may see
   // the join.
   std::size_t optionReach_ = 0;
-  // The option tokens that are not settled, in page order.
+  // The option tokens that are not settled, in page order, and the count of
+  // those that are.
   std::set<Token*, TokenOrder> options_;
+  std::size_t settledOptions_ = 0;
   // The pending text tokens, in page order.
   std::set<Token*, TokenOrder> pending_;
   // Tokens are taken from chunks of raw memory that stay where they are; a

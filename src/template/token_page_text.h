@@ -25,6 +25,24 @@ inline bool isNameCharacter(char c) {
   return kNameCharacterTable.is[static_cast<unsigned char>(c)];
 }
 
+// The bytes that may stand right before and right after a join inside an
+// option start: all of it but its last byte, and all but its first, in
+// either case of its letters.
+struct JoinBytes {
+  bool before[256] = {};
+  bool after[256] = {};
+  constexpr JoinBytes() {
+    constexpr std::size_t size = syntax::kOptionStart.size();
+    for (std::size_t i = 0; i < size; ++i) {
+      const unsigned char c = static_cast<unsigned char>(syntax::kOptionStart[i]);
+      const unsigned char upper = c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c;
+      if (i + 1 < size) before[c] = before[upper] = true;
+      if (i > 0) after[c] = after[upper] = true;
+    }
+  }
+};
+inline constexpr JoinBytes kJoinBytes;
+
 // The first place in [at, end) where a walk over a text has something to
 // look at: a "$", a "<" followed by "o" or "O" (where an option start may
 // begin), or the first of three line feeds in a row; `end` when there is
