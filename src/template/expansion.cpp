@@ -101,7 +101,7 @@ ContextSlot*& FastExpansion::filedIn(const Token* token) {
 
 // --- The index ---
 
-const RunNotes::Note* RunNotes::find(std::string_view run, uint64_t hash) const {
+const RunNotes::Note* RunNotes::find(std::string_view run, uint64_t hash) {
   if (buckets_.empty()) return nullptr;
   const std::size_t mask = buckets_.size() - 1;
   for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
@@ -109,6 +109,7 @@ const RunNotes::Note* RunNotes::find(std::string_view run, uint64_t hash) const 
     if (index < 0) return nullptr;
     const Entry& entry = entries_[static_cast<std::size_t>(index)];
     if (entry.hash == hash && std::string_view(bytes_.data() + entry.offset, entry.size) == run) {
+      last_ = index;
       return &entry.note;
     }
   }
@@ -136,12 +137,15 @@ const RunNotes::Note* RunNotes::add(std::string_view run, uint64_t hash,
   std::size_t at = hash & mask;
   while (buckets_[at] >= 0) at = (at + 1) & mask;
   buckets_[at] = static_cast<int32_t>(entries_.size() - 1);
+  last_ = buckets_[at];
   return &entries_.back().note;
 }
 
 const RunNotes::Note* FastExpansion::noteOf(std::string_view run) {
+  const RunNotes::Note* note = runNotes_.last(run);
+  if (note != nullptr) return note;
   const uint64_t hash = RunNotes::hashOf(run);
-  const RunNotes::Note* note = runNotes_.find(run, hash);
+  note = runNotes_.find(run, hash);
   if (note != nullptr) return note;
   idsOfRun_.clear();
   dollarNames_->forEachPrefix(run, [&](int dollarId) { idsOfRun_.push_back(dollarId); });

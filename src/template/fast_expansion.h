@@ -78,11 +78,20 @@ class RunNotes {
     ContextSlot* slot;  // null when no marker entry has this run
   };
 
-  // The note of `run`, or null when the notes are full and hold none of it.
-  const Note* find(std::string_view run, uint64_t hash) const;
-  // Adds the note of `run`, which find did not have; null when full.
+  // The note of `run`, or null when the notes hold none of it.
+  const Note* find(std::string_view run, uint64_t hash);
+  // Adds the note of `run`, which find did not have; null when the notes
+  // are full. Like find, makes it the last note.
   const Note* add(std::string_view run, uint64_t hash, const std::vector<int>& ids,
                   ContextSlot* slot);
+  // The note that find or add gave last, when its run is `run`: runs often
+  // repeat one after another.
+  const Note* last(std::string_view run) const {
+    if (last_ < 0) return nullptr;
+    const Entry& entry = entries_[static_cast<std::size_t>(last_)];
+    if (std::string_view(bytes_.data() + entry.offset, entry.size) != run) return nullptr;
+    return &entry.note;
+  }
   const int* dollarIds() const { return ids_.data(); }
 
   // Eight bytes at a time, then the rest; mixed by multiplying and folding
@@ -120,6 +129,7 @@ class RunNotes {
   std::vector<int32_t> buckets_;  // -1, or an index into entries_
   std::string bytes_;
   std::vector<int> ids_;
+  int32_t last_ = -1;
 };
 
 struct EntryPlan {
