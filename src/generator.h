@@ -208,6 +208,9 @@ class Generator {
   // template/expansion.h).
   static void expandTemplate(const PlaceholderTable& table, std::string& pageText,
                              const char* pagePath);
+  // The same, as the page of `templateText`, which is read and not copied.
+  static std::string expandedTemplate(const PlaceholderTable& table,
+                                      const std::string& templateText, const char* pagePath);
 
   // --- Text-file placeholders (src/template/text_file_placeholders.cpp) ---
 

@@ -65,8 +65,7 @@ void Generator::writePages(const LanguageTables& tables, const char* outputDir,
     if (!code.empty()) platform::pathAppend(directory, code.c_str());
     PathBuffer path = directory;
     platform::pathAppend(path, fileName);
-    std::string page = templates.at(code);
-    expandTemplate(table, page, path.c_str());
+    std::string page = expandedTemplate(table, templates.at(code), path.c_str());
     // A UTF-8 page says so wherever it says what it is written in.
     const bool declaresCharset = !utf8() || rewriteDeclaredCharsetsToUtf8(page);
     // Only the language's own directory is made; the output directory must

@@ -268,12 +268,24 @@ std::vector<Token*> FastExpansion::currentPrefixTokens(int dollarId) {
 
 using fast_expansion::FastExpansion;
 
+std::string expandedTemplateWithin(const PlaceholderTable& table, std::string_view templateText,
+                                   const ExpansionLimits& limits, const char* pagePath) {
+  return FastExpansion(table, limits, pagePath).expand(templateText);
+}
+
 void expandTemplateWithin(const PlaceholderTable& table, std::string& pageText,
                           const ExpansionLimits& limits, const char* pagePath) {
-  FastExpansion(table, limits, pagePath).expand(pageText);
+  // The new page is made beside the old text, which it reads.
+  std::string page = expandedTemplateWithin(table, pageText, limits, pagePath);
+  pageText.swap(page);
 }
 
 void Generator::expandTemplate(const PlaceholderTable& table, std::string& pageText,
                                const char* pagePath) {
   expandTemplateWithin(table, pageText, kExpansionLimits, pagePath);
+}
+
+std::string Generator::expandedTemplate(const PlaceholderTable& table,
+                                        const std::string& templateText, const char* pagePath) {
+  return expandedTemplateWithin(table, templateText, kExpansionLimits, pagePath);
 }

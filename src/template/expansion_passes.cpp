@@ -71,7 +71,8 @@ void FastExpansion::compact() {
   std::string text = page_->text();
   page_.reset();
   clearIndex();
-  page_ = std::make_unique<TokenPage>(std::move(text), *this, optionValues_.get());
+  compacted_ = std::move(text);
+  page_ = std::make_unique<TokenPage>(compacted_, *this, optionValues_.get());
   // It is tokenised again only once its tokens take twice what they take
   // now, and more than tokenBytes: a page that tokenising afresh does not
   // shrink (with limits other than the real ones) is not tokenised at every

@@ -159,20 +159,24 @@ class FastExpansion : public TokenIndex {
     planEntries(table);
   }
 
-  void expand(std::string& pageText) {
-    if (static_cast<int64_t>(pageText.size()) > limits_.pageBytes) raisePageTooLarge(pagePath_);
+  // The page of `templateText`, which is read, not copied, but for a page
+  // that goes on as one string from the start.
+  std::string expand(std::string_view templateText) {
+    if (static_cast<int64_t>(templateText.size()) > limits_.pageBytes) {
+      raisePageTooLarge(pagePath_);
+    }
     // A template of no more bytes than the limit holds no more "$".
-    if (static_cast<int64_t>(pageText.size()) > limits_.flatDollarForms &&
-        dollarsIn(pageText) > limits_.flatDollarForms) {
-      flatPage_ = std::move(pageText);
+    if (static_cast<int64_t>(templateText.size()) > limits_.flatDollarForms &&
+        dollarsIn(templateText) > limits_.flatDollarForms) {
+      flatPage_ = std::string(templateText);
     } else {
-      page_ = std::make_unique<TokenPage>(std::move(pageText), *this, optionValues_.get());
+      page_ = std::make_unique<TokenPage>(templateText, *this, optionValues_.get());
     }
     runPasses();
 #ifdef VARNOK_CHECK_INVARIANTS
     if (page_ != nullptr) page_->checkInvariants();
 #endif
-    pageText = page_ != nullptr ? page_->text() : std::move(flatPage_);
+    return page_ != nullptr ? page_->text() : std::move(flatPage_);
   }
 
   void file(Token* token, bool inMarkerContext) override;
@@ -214,6 +218,8 @@ class FastExpansion : public TokenIndex {
   // The page from the first turn that finds more than
   // limits_.flatDollarForms "$" on it; page_ is gone then.
   std::string flatPage_;
+  // The text of the page tokenised afresh, which its tokens view.
+  std::string compacted_;
   // The token memory past which the page is tokenised afresh.
   int64_t compactAt_ = 0;
   // Whether every turn adds the page's bytes to the work (ExpansionLimits).

@@ -40,7 +40,7 @@ void fileInOrder(std::set<Token*, TokenOrder>& set, Token* first, std::size_t co
 
 }  // namespace
 
-TokenPage::TokenPage(std::string text, TokenIndex& index, const OptionValues* optionValues)
+TokenPage::TokenPage(std::string_view text, TokenIndex& index, const OptionValues* optionValues)
     : index_(index), optionValues_(optionValues), trackOptions_(optionValues != nullptr) {
   if (optionValues != nullptr) optionReach_ = optionValues->longestElement();
   head_.alive = tail_.alive = true;
@@ -49,7 +49,7 @@ TokenPage::TokenPage(std::string text, TokenIndex& index, const OptionValues* op
   head_.next = &tail_;
   tail_.prev = &head_;
   lineFeedNotes_.reserve(256);
-  tokenise(keep(std::move(text)));
+  tokenise(text);
 }
 
 void TokenPage::tokenise(std::string_view text) {

@@ -131,11 +131,11 @@ class TokenIndex {
 
 class TokenPage {
  public:
-  // Tokenises `text`, which the page keeps, and files its dollar tokens. With
-  // `optionValues` (the values whose option elements kept blocks lose),
-  // which must outlive the page, it tracks option starts, and every text put
-  // in must then be prepared with the same values.
-  TokenPage(std::string text, TokenIndex& index, const OptionValues* optionValues);
+  // Tokenises `text`, which must outlive the page, and files its dollar
+  // tokens. With `optionValues` (the values whose option elements kept
+  // blocks lose), which must outlive the page too, it tracks option starts,
+  // and every text put in must then be prepared with the same values.
+  TokenPage(std::string_view text, TokenIndex& index, const OptionValues* optionValues);
   ~TokenPage();
   TokenPage(const TokenPage&) = delete;
   TokenPage& operator=(const TokenPage&) = delete;
@@ -252,8 +252,7 @@ class TokenPage {
   void unsettleSettledNear(Token* afterJoin);
   Position lineEndFrom(Token* option, Position blockEnd) const;
 
-  // Tokenises the page's own text, which the page keeps, and files its
-  // dollar tokens.
+  // Tokenises the page's own text and files its dollar tokens.
   void tokenise(std::string_view text);
   // Tokenises `bytes` after `where`; returns the last new token, or `where`.
   Token* insertTokens(Token* where, const PreparedText& text, std::vector<Token*>& newDollars);
