@@ -75,9 +75,9 @@ EntryPlan& FastExpansion::prepare(std::size_t entry) {
 }
 
 void FastExpansion::clearIndex() {
-  for (auto& slot : slots_) {
-    slot.second.tokens.clear();
-    slot.second.lazy.clear();
+  for (ContextSlot& slot : slots_) {
+    slot.tokens.clear();
+    slot.lazy.clear();
   }
   for (PrefixList& list : prefixLists_) list.tokens.clear();
   live_ = std::make_unique<EntrySet>(plans_.size());
@@ -86,9 +86,19 @@ void FastExpansion::clearIndex() {
 }
 
 ContextSlot* FastExpansion::slotFor(const std::string& run, bool ordered) {
-  ContextSlot& slot = slots_[run];
-  slot.ordered = slot.ordered || ordered;
-  return &slot;
+  const uint64_t hash = NameTable::hashOf(run);
+  ContextSlot* slot = slotOf(run, hash);
+  if (slot == nullptr) {
+    slotRuns_.add(run, hash, static_cast<int32_t>(slots_.size()));
+    slot = &slots_.emplace_back();
+  }
+  slot->ordered = slot->ordered || ordered;
+  return slot;
+}
+
+ContextSlot* FastExpansion::slotOf(std::string_view run, uint64_t hash) const {
+  const int32_t number = slotRuns_.find(run, hash);
+  return number < 0 ? nullptr : const_cast<ContextSlot*>(&slots_[static_cast<std::size_t>(number)]);
 }
 
 ContextSlot*& FastExpansion::filedIn(const Token* token) {
@@ -101,56 +111,15 @@ ContextSlot*& FastExpansion::filedIn(const Token* token) {
 
 // --- The index ---
 
-const RunNotes::Note* RunNotes::find(std::string_view run, uint64_t hash) {
-  if (buckets_.empty()) return nullptr;
-  const std::size_t mask = buckets_.size() - 1;
-  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-    const int32_t index = buckets_[at];
-    if (index < 0) return nullptr;
-    const Entry& entry = entries_[static_cast<std::size_t>(index)];
-    if (entry.hash == hash && std::string_view(bytes_.data() + entry.offset, entry.size) == run) {
-      last_ = index;
-      return &entry.note;
-    }
-  }
-}
-
-const RunNotes::Note* RunNotes::add(std::string_view run, uint64_t hash,
-                                    const std::vector<int>& ids, ContextSlot* slot) {
-  if (entries_.size() == kMostNotes) return nullptr;
-  // At most half full.
-  if (2 * (entries_.size() + 1) > buckets_.size()) {
-    buckets_.assign(std::max<std::size_t>(64, 2 * buckets_.size()), -1);
-    const std::size_t mask = buckets_.size() - 1;
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-      std::size_t at = entries_[i].hash & mask;
-      while (buckets_[at] >= 0) at = (at + 1) & mask;
-      buckets_[at] = static_cast<int32_t>(i);
-    }
-  }
-  const Note note{static_cast<uint32_t>(ids_.size()), static_cast<uint32_t>(ids.size()), slot};
-  ids_.insert(ids_.end(), ids.begin(), ids.end());
-  entries_.push_back(
-      {hash, static_cast<uint32_t>(bytes_.size()), static_cast<uint32_t>(run.size()), note});
-  bytes_.append(run);
-  const std::size_t mask = buckets_.size() - 1;
-  std::size_t at = hash & mask;
-  while (buckets_[at] >= 0) at = (at + 1) & mask;
-  buckets_[at] = static_cast<int32_t>(entries_.size() - 1);
-  last_ = buckets_[at];
-  return &entries_.back().note;
-}
-
 const RunNotes::Note* FastExpansion::noteOf(std::string_view run) {
   const RunNotes::Note* note = runNotes_.last(run);
   if (note != nullptr) return note;
-  const uint64_t hash = RunNotes::hashOf(run);
+  const uint64_t hash = NameTable::hashOf(run);
   note = runNotes_.find(run, hash);
   if (note != nullptr) return note;
   idsOfRun_.clear();
   dollarNames_->forEachPrefix(run, [&](int dollarId) { idsOfRun_.push_back(dollarId); });
-  auto slot = slots_.find(std::string(run));
-  return runNotes_.add(run, hash, idsOfRun_, slot == slots_.end() ? nullptr : &slot->second);
+  return runNotes_.add(run, hash, idsOfRun_, slotOf(run, hash));
 }
 
 void FastExpansion::file(Token* token, bool inMarkerContext) {
@@ -164,8 +133,8 @@ void FastExpansion::file(Token* token, bool inMarkerContext) {
     // Past the notes' bound: the run is looked up afresh.
     dollarNames_->forEachPrefix(token->run(), fileInList);
     if (!inMarkerContext) return;
-    auto slot = slots_.find(std::string(token->run()));
-    if (slot != slots_.end()) fileInSlot(token, slot->second);
+    ContextSlot* slot = slotOf(token->run(), NameTable::hashOf(token->run()));
+    if (slot != nullptr) fileInSlot(token, *slot);
     return;
   }
   const int* ids = runNotes_.dollarIds() + note->firstId;
@@ -214,9 +183,10 @@ bool FastExpansion::holds(const Token* token, bool whole) const {
     if (!listed) return false;
   }
   const ContextSlot* note = token->slot < filedIn_.size() ? filedIn_[token->slot] : nullptr;
-  auto slot = token->inMarkerContext ? slots_.find(std::string(token->run())) : slots_.end();
-  if (slot == slots_.end()) return note == nullptr;
-  if (note != &slot->second) return false;
+  const ContextSlot* slot =
+      token->inMarkerContext ? slotOf(token->run(), NameTable::hashOf(token->run())) : nullptr;
+  if (slot == nullptr) return note == nullptr;
+  if (note != slot) return false;
   return !note->ordered || note->tokens.count(const_cast<Token*>(token)) == 1;
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -19,6 +20,7 @@
 #include "page_syntax.h"
 #include "template/entry_set.h"
 #include "template/expansion_errors.h"
+#include "template/expansion_names.h"
 #include "template/flat_steps.h"
 #include "template/name_trie.h"
 #include "template/token_page.h"
@@ -79,55 +81,37 @@ class RunNotes {
   };
 
   // The note of `run`, or null when the notes hold none of it.
-  const Note* find(std::string_view run, uint64_t hash);
+  const Note* find(std::string_view run, uint64_t hash) {
+    const int32_t number = runs_.find(run, hash);
+    if (number < 0) return nullptr;
+    last_ = number;
+    return &notes_[static_cast<std::size_t>(number)];
+  }
   // Adds the note of `run`, which find did not have; null when the notes
   // are full. Like find, makes it the last note.
   const Note* add(std::string_view run, uint64_t hash, const std::vector<int>& ids,
-                  ContextSlot* slot);
+                  ContextSlot* slot) {
+    if (notes_.size() == kMostNotes) return nullptr;
+    last_ = static_cast<int32_t>(notes_.size());
+    runs_.add(run, hash, last_);
+    notes_.push_back({static_cast<uint32_t>(ids_.size()), static_cast<uint32_t>(ids.size()), slot});
+    ids_.insert(ids_.end(), ids.begin(), ids.end());
+    return &notes_.back();
+  }
   // The note that find or add gave last, when its run is `run`: runs often
   // repeat one after another.
   const Note* last(std::string_view run) const {
-    if (last_ < 0) return nullptr;
-    const Entry& entry = entries_[static_cast<std::size_t>(last_)];
-    if (std::string_view(bytes_.data() + entry.offset, entry.size) != run) return nullptr;
-    return &entry.note;
+    if (last_ < 0 || runs_.nameAt(static_cast<std::size_t>(last_)) != run) return nullptr;
+    return &notes_[static_cast<std::size_t>(last_)];
   }
   const int* dollarIds() const { return ids_.data(); }
-
-  // Eight bytes at a time, then the rest; mixed by multiplying and folding
-  // the high bits down.
-  static uint64_t hashOf(std::string_view run) {
-    constexpr uint64_t kFactor = 0x9e3779b97f4a7c15u;
-    const char* at = run.data();
-    std::size_t left = run.size();
-    uint64_t hash = left * kFactor;
-    for (; left >= 8; at += 8, left -= 8) {
-      uint64_t word;
-      std::memcpy(&word, at, 8);
-      hash = (hash ^ word) * kFactor;
-      hash ^= hash >> 29;
-    }
-    uint64_t word = 0;
-    for (std::size_t i = 0; i < left; ++i) {
-      word |= uint64_t{static_cast<unsigned char>(at[i])} << (8 * i);
-    }
-    hash = (hash ^ word) * kFactor;
-    return hash ^ (hash >> 32);
-  }
 
  private:
   // Far more distinct runs than a page of this many has are rare; their
   // tokens are filed without a note.
   static constexpr std::size_t kMostNotes = 1 << 16;
-  struct Entry {
-    uint64_t hash;
-    uint32_t offset;  // of the run in bytes_
-    uint32_t size;
-    Note note;
-  };
-  std::vector<Entry> entries_;
-  std::vector<int32_t> buckets_;  // -1, or an index into entries_
-  std::string bytes_;
+  NameTable runs_;  // each run numbered by its note
+  std::vector<Note> notes_;
   std::vector<int> ids_;
   int32_t last_ = -1;
 };
@@ -187,6 +171,8 @@ class FastExpansion : public TokenIndex {
   void planEntries(const PlaceholderTable& table);
   EntryPlan& prepare(std::size_t entry);
   ContextSlot* slotFor(const std::string& run, bool ordered);
+  // The slot of `run`, whose hash is `hash`, or null.
+  ContextSlot* slotOf(std::string_view run, uint64_t hash) const;
   ContextSlot*& filedIn(const Token* token);
   const RunNotes::Note* noteOf(std::string_view run);
   void fileInSlot(Token* token, ContextSlot& filed);
@@ -226,7 +212,9 @@ class FastExpansion : public TokenIndex {
   bool searchesCount_ = false;
 
   std::vector<EntryPlan> plans_;
-  std::unordered_map<std::string, ContextSlot> slots_;
+  // The context slots, which stay where they are, numbered by their runs.
+  std::deque<ContextSlot> slots_;
+  NameTable slotRuns_;
   std::unique_ptr<NameTrie> dollarNames_;
   RunNotes runNotes_;
   std::vector<int> idsOfRun_;  // what a note is made from
