@@ -165,6 +165,10 @@ class FastExpansion : public TokenIndex {
 
   void file(Token* token, bool inMarkerContext) override;
   void unfile(Token* token) override;
+  void slotsBelow(std::size_t slots) override {
+    if (filedIn_.size() < slots) filedIn_.resize(slots, nullptr);
+    if (taken_.size() < slots) taken_.resize(slots, 0);
+  }
   bool holds(const Token* token, bool whole) const override;
 
  private:

@@ -70,6 +70,7 @@ void TokenPage::tokenise(std::string_view text) {
   if (last == &head_) return;
   assignLabels(head_.next, last);
   fileInOrder(pending_, head_.next, pending, [](const Token* t) { return t->optionsPending; });
+  index_.slotsBelow(slotCount());
   for (Token* t = head_.next; t != &tail_; t = t->next) {
     if (t->dollar) fileToken(t);
   }

@@ -123,6 +123,9 @@ class TokenIndex {
   virtual ~TokenIndex() = default;
   virtual void file(Token* token, bool inMarkerContext) = 0;
   virtual void unfile(Token* token) = 0;
+  // Told before the tokens of a page's own text are filed: their slots are
+  // below `slots`, so that tables by slot can be sized once.
+  virtual void slotsBelow(std::size_t slots) { static_cast<void>(slots); }
   // Whether the index holds `token` as filed with its current run and
   // context: what the page's invariant checks ask. `whole` asks also for what
   // the index may let lag behind in the middle of a sweep.
