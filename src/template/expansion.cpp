@@ -82,7 +82,6 @@ void FastExpansion::clearIndex() {
   for (PrefixList& list : prefixLists_) list.tokens.clear();
   live_ = std::make_unique<EntrySet>(plans_.size());
   filedIn_.clear();
-  taken_.clear();
 }
 
 ContextSlot* FastExpansion::slotFor(const std::string& run, bool ordered) {
@@ -125,7 +124,7 @@ const RunNotes::Note* FastExpansion::noteOf(std::string_view run) {
 void FastExpansion::file(Token* token, bool inMarkerContext) {
   auto fileInList = [&](int dollarId) {
     PrefixList& list = prefixLists_[dollarId];
-    list.tokens.push_back(token);
+    list.tokens.push_back({token, token->filing});
     if (list.tokens.size() == 1) updateLive(dollarEntry_[dollarId]);
   };
   const RunNotes::Note* note = noteOf(token->run());
@@ -148,7 +147,7 @@ void FastExpansion::fileInSlot(Token* token, ContextSlot& filed) {
   if (filed.ordered) {
     filed.tokens.insert(token);
   } else {
-    filed.lazy.push_back(token);
+    filed.lazy.push_back({token, token->filing});
   }
   if (wasEmpty) {
     for (std::size_t entry : filed.entries) updateLive(entry);
@@ -211,24 +210,16 @@ void FastExpansion::updateLive(std::size_t entry) {
 
 std::vector<Token*> FastExpansion::currentPrefixTokens(int dollarId) {
   // The tokens that still are dollar tokens of the page whose run starts with
-  // the name, each once. The list is emptied: the sweep that follows replaces
+  // the name, each once: the notes that hold. The list is emptied: the sweep that follows replaces
   // them all, and every token it makes is filed anew. Their order does not
   // matter: each replacement takes the first bytes of one token, and what an
   // edit does next to it (a token before it taking name characters that now
   // follow it) leaves those bytes of every other token as they were.
   PrefixList& list = prefixLists_[dollarId];
-  const std::string& name = *plans_[dollarEntry_[dollarId]].name;
-  ++mark_;
-  if (taken_.size() < page_->slotCount()) taken_.resize(page_->slotCount(), 0);
   std::vector<Token*> current;
   current.reserve(list.tokens.size());
-  for (Token* token : list.tokens) {
-    if (taken_[token->slot] == mark_) continue;
-    if (token->alive && token->dollar && token->filed &&
-        token->run().substr(0, name.size()) == name) {
-      taken_[token->slot] = mark_;
-      current.push_back(token);
-    }
+  for (const FiledToken& filed : list.tokens) {
+    if (filed.holds()) current.push_back(filed.token);
   }
   list.tokens.clear();
   return current;

@@ -198,16 +198,10 @@ std::vector<Token*> FastExpansion::currentMarkerTokens(ContextSlot& slot) {
   if (slot.ordered) return std::vector<Token*>(slot.tokens.begin(), slot.tokens.end());
   // As with a dollar sweep, the order does not matter: markers never overlap,
   // and replacing one leaves the bytes of every other as they were.
-  ++mark_;
-  if (taken_.size() < page_->slotCount()) taken_.resize(page_->slotCount(), 0);
   std::vector<Token*> current;
   current.reserve(slot.lazy.size());
-  for (Token* token : slot.lazy) {
-    if (taken_[token->slot] == mark_) continue;
-    if (token->alive && token->dollar && token->filed && filedIn(token) == &slot) {
-      taken_[token->slot] = mark_;
-      current.push_back(token);
-    }
+  for (const FiledToken& filed : slot.lazy) {
+    if (filed.holds()) current.push_back(filed.token);
   }
   slot.lazy.clear();
   return current;

@@ -48,6 +48,17 @@ static_assert((2 * kExpansionLimits.flatDollarForms + 1) * static_cast<int64_t>(
                   kExpansionLimits.tokenBytes + static_cast<int64_t>(sizeof(Token)),
               "the limit of \"$\" fits the token memory");
 
+// A token as it was filed: the note holds while the token's filing is
+// still `filing` and the token is filed (Token::filing).
+struct FiledToken {
+  Token* token;
+  uint32_t filing;
+
+  bool holds() const {
+    return token->alive && token->dollar && token->filed && token->filing == filing;
+  }
+};
+
 // The page tokens in marker context with one run, and the entries whose work
 // depends on them. A slot that a block asks for its first token keeps them in
 // page order; the others only ever hand all of them to a marker sweep, and
@@ -55,7 +66,7 @@ static_assert((2 * kExpansionLimits.flatDollarForms + 1) * static_cast<int64_t>(
 struct ContextSlot {
   bool ordered = false;
   std::set<Token*, TokenOrder> tokens;  // when ordered
-  std::vector<Token*> lazy;             // otherwise
+  std::vector<FiledToken> lazy;         // otherwise
   std::vector<std::size_t> entries;
 
   bool empty() const { return ordered ? tokens.empty() : lazy.empty(); }
@@ -63,10 +74,11 @@ struct ContextSlot {
 
 // The dollar tokens whose run starts with one dollar entry's name. Kept
 // lazily: a token is added whenever it is filed and never taken out, so the
-// list may hold tokens that went away or changed; they are sorted out when
-// the entry acts.
+// list may hold notes of tokens that went away, changed or were filed again;
+// they are sorted out when the entry acts. A token has at most one note that
+// holds.
 struct PrefixList {
-  std::vector<Token*> tokens;
+  std::vector<FiledToken> tokens;
 };
 
 // What filing a dollar token needs to know of its run, worked out once per
@@ -167,7 +179,6 @@ class FastExpansion : public TokenIndex {
   void unfile(Token* token) override;
   void slotsBelow(std::size_t slots) override {
     if (filedIn_.size() < slots) filedIn_.resize(slots, nullptr);
-    if (taken_.size() < slots) taken_.resize(slots, 0);
   }
   bool holds(const Token* token, bool whole) const override;
 
@@ -228,11 +239,8 @@ class FastExpansion : public TokenIndex {
   int64_t work_ = 0;
   std::unique_ptr<EntrySet> live_;
   // The index's notes on each token, by its slot in the page: the context
-  // slot it is filed in, and the mark that takes a token once from a list
-  // that may hold it more than once.
+  // slot it is filed in.
   std::vector<ContextSlot*> filedIn_;
-  std::vector<uint32_t> taken_;
-  uint32_t mark_ = 0;
 };
 
 }  // namespace fast_expansion

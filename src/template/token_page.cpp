@@ -238,6 +238,7 @@ void TokenPage::fileToken(Token* dollarToken) {
   dollarToken->inMarkerContext = dollarToken->presetContext >= 0 ? dollarToken->presetContext == 1
                                                                  : inMarkerContext(dollarToken);
   dollarToken->presetContext = -1;
+  dollarToken->filing = ++filings_;
   index_.file(dollarToken, dollarToken->inMarkerContext);
   dollarToken->filed = true;
 }

@@ -73,6 +73,10 @@ struct Token {
   // Bumped when the token's memory is taken for a new token, so that a stale
   // line-feed note is recognised.
   uint32_t generation = 0;
+  // The page's count of filings when the token was last filed: an index
+  // that keeps tokens lazily tells a note of the filing that holds from one
+  // made before the token went away, changed or was filed again.
+  uint32_t filing = 0;
 
   std::size_t byteCount() const { return size; }
   // A dollar token's name characters after its "$".
@@ -313,5 +317,8 @@ class TokenPage {
   std::size_t byteCount_ = 0;
   std::size_t liveTokens_ = 0;
   std::size_t dollarTokens_ = 0;
+  // The filings so far: each of a token put in or of one beside an edit,
+  // which the page size and the work limit bound far below 2^32.
+  uint32_t filings_ = 0;
   std::vector<LineFeedNote> lineFeedNotes_;
 };
