@@ -7,6 +7,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define VARNOK_TEXT_EVENTS_AVX2 1
+#endif
 
 namespace {
 
@@ -69,6 +73,45 @@ void presetMarkerContexts(PreparedText& prepared) {
   }
 }
 
+#ifdef VARNOK_TEXT_EVENTS_AVX2
+// The search of nextTextEvent thirty-two bytes at a time, on a machine that
+// has AVX2: the first event from `at` on, or null with `at` where fewer than
+// 33 bytes are left.
+__attribute__((target("avx2"))) const char* nextTextEventAvx2(const char*& at, const char* end) {
+  const __m256i dollar = _mm256_set1_epi8(syntax::kDollar);
+  const __m256i open = _mm256_set1_epi8('<');
+  const __m256i smallO = _mm256_set1_epi8('o');
+  const __m256i caseBit = _mm256_set1_epi8(0x20);
+  const __m256i lineFeed = _mm256_set1_epi8('\n');
+  while (end - at >= 33) {
+    const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
+    const __m256i option = _mm256_and_si256(
+        _mm256_cmpeq_epi8(x0, open), _mm256_cmpeq_epi8(_mm256_or_si256(x1, caseBit), smallO));
+    const __m256i lineFeeds =
+        _mm256_and_si256(_mm256_cmpeq_epi8(x0, lineFeed), _mm256_cmpeq_epi8(x1, lineFeed));
+    const __m256i any =
+        _mm256_or_si256(_mm256_cmpeq_epi8(x0, dollar), _mm256_or_si256(option, lineFeeds));
+    const unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(any));
+    if (mask == 0) {
+      at += 32;
+      continue;
+    }
+    const char* found = at + __builtin_ctz(mask);
+    if (textEventAt(found, end)) return found;
+    at = found + 1;
+  }
+  return nullptr;
+}
+
+bool machineHasAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}
+
+const bool kMachineHasAvx2 = machineHasAvx2();
+#endif
+
 }  // namespace
 
 namespace token_text {
@@ -79,6 +122,12 @@ const char* nextTextEventByBytes(const char* at, const char* end) {
 }
 
 const char* nextTextEvent(const char* at, const char* end) {
+#ifdef VARNOK_TEXT_EVENTS_AVX2
+  if (kMachineHasAvx2) {
+    const char* found = nextTextEventAvx2(at, end);
+    if (found != nullptr) return found;
+  }
+#endif
 #if defined(__SSE2__)
   // Sixteen bytes at a time, each compared with the one after it: a "$", a
   // "<" before an "o", or two line feeds, which the bytes look at further.

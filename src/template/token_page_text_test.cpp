@@ -14,12 +14,16 @@ namespace {
 
 TEST(TokenPageText, TheWideSearchFindsWhatTheBytewiseOneFinds) {
   // Runs of the bytes an event is made of, in every mix, across the
-  // sixteen-byte steps and up to the ends of the text.
+  // steps of sixteen and thirty-two bytes and up to the ends of the text.
   const std::string alphabet = "$<oO\n\nxa *";
   std::mt19937 random(20240611);
   for (int round = 0; round < 4000; ++round) {
-    std::string text(random() % 70, ' ');
-    for (char& c : text) c = alphabet[random() % alphabet.size()];
+    // Every other text is plain but for a few such bytes.
+    const bool sparse = round % 2 == 1;
+    std::string text(random() % 100, 'x');
+    for (char& c : text) {
+      if (!sparse || random() % 20 == 0) c = alphabet[random() % alphabet.size()];
+    }
     const char* end = text.data() + text.size();
     for (std::size_t from = 0; from <= text.size(); ++from) {
       const char* at = text.data() + from;
