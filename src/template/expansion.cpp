@@ -33,6 +33,9 @@ void FastExpansion::planEntries(const PlaceholderTable& table) {
     if (value.origin == OriginConfigured) plan.replacement = value.text.c_str();
   }
   std::vector<std::string_view> dollarNames;
+  // Each marker or block entry takes one slot or three; none moves after.
+  slots_.reserve(3 * plans_.size());
+  std::string run;
   for (std::size_t i = 0; i < plans_.size(); ++i) {
     EntryPlan& plan = plans_[i];
     const std::string& name = *plan.name;
@@ -45,16 +48,18 @@ void FastExpansion::planEntries(const PlaceholderTable& table) {
         break;
       case KindMarker:
         plan.marker = slotFor(name, false);
-        plan.marker->entries.push_back(i);
+        plan.marker->addEntry(i);
         break;
       default:
         // The marker inside a kept block does not decide whether the entry
         // has work; only the two block markers do.
         plan.marker = slotFor(name, true);
-        plan.begin = slotFor(name + std::string(syntax::kBeginWord), true);
-        plan.end = slotFor(name + std::string(syntax::kEndWord), true);
-        plan.begin->entries.push_back(i);
-        plan.end->entries.push_back(i);
+        run.assign(name).append(syntax::kBeginWord);
+        plan.begin = slotFor(run, true);
+        run.assign(name).append(syntax::kEndWord);
+        plan.end = slotFor(run, true);
+        plan.begin->addEntry(i);
+        plan.end->addEntry(i);
         break;
     }
   }
@@ -84,7 +89,7 @@ void FastExpansion::clearIndex() {
   filedIn_.clear();
 }
 
-ContextSlot* FastExpansion::slotFor(const std::string& run, bool ordered) {
+ContextSlot* FastExpansion::slotFor(std::string_view run, bool ordered) {
   const uint64_t hash = NameTable::hashOf(run);
   ContextSlot* slot = slotOf(run, hash);
   if (slot == nullptr) {
@@ -150,7 +155,7 @@ void FastExpansion::fileInSlot(Token* token, ContextSlot& filed) {
     filed.lazy.push_back({token, token->filing});
   }
   if (wasEmpty) {
-    for (std::size_t entry : filed.entries) updateLive(entry);
+    filed.forEachEntry([&](std::size_t entry) { updateLive(entry); });
   }
 }
 
@@ -165,7 +170,7 @@ void FastExpansion::unfile(Token* token) {
   if (!slot->ordered) return;
   slot->tokens.erase(token);
   if (slot->tokens.empty()) {
-    for (std::size_t entry : slot->entries) updateLive(entry);
+    slot->forEachEntry([&](std::size_t entry) { updateLive(entry); });
   }
 }
 

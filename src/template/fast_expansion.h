@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -67,9 +66,28 @@ struct ContextSlot {
   bool ordered = false;
   std::set<Token*, TokenOrder> tokens;  // when ordered
   std::vector<FiledToken> lazy;         // otherwise
-  std::vector<std::size_t> entries;
 
   bool empty() const { return ordered ? tokens.empty() : lazy.empty(); }
+  // The entries, which are one but where names meet ("a_begin" is a marker
+  // entry's run and block a's).
+  void addEntry(std::size_t entry) {
+    if (firstEntry == kNoEntry) {
+      firstEntry = entry;
+    } else {
+      moreEntries.push_back(entry);
+    }
+  }
+  template <typename Visit>
+  void forEachEntry(Visit visit) const {
+    if (firstEntry == kNoEntry) return;
+    visit(firstEntry);
+    for (std::size_t entry : moreEntries) visit(entry);
+  }
+
+ private:
+  static constexpr std::size_t kNoEntry = ~std::size_t{0};
+  std::size_t firstEntry = kNoEntry;
+  std::vector<std::size_t> moreEntries;
 };
 
 // The dollar tokens whose run starts with one dollar entry's name. Kept
@@ -185,7 +203,7 @@ class FastExpansion : public TokenIndex {
  private:
   void planEntries(const PlaceholderTable& table);
   EntryPlan& prepare(std::size_t entry);
-  ContextSlot* slotFor(const std::string& run, bool ordered);
+  ContextSlot* slotFor(std::string_view run, bool ordered);
   // The slot of `run`, whose hash is `hash`, or null.
   ContextSlot* slotOf(std::string_view run, uint64_t hash) const;
   ContextSlot*& filedIn(const Token* token);
@@ -227,8 +245,9 @@ class FastExpansion : public TokenIndex {
   bool searchesCount_ = false;
 
   std::vector<EntryPlan> plans_;
-  // The context slots, which stay where they are, numbered by their runs.
-  std::deque<ContextSlot> slots_;
+  // The context slots, numbered by their runs; made while the entries are
+  // planned, so that none moves after.
+  std::vector<ContextSlot> slots_;
   NameTable slotRuns_;
   std::unique_ptr<NameTrie> dollarNames_;
   RunNotes runNotes_;
