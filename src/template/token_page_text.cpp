@@ -160,6 +160,32 @@ const char* nextTextEvent(const char* at, const char* end) {
   return nextTextEventByBytes(at, end);
 }
 
+const char* runEnd(const char* at, const char* end) {
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: digits, letters (a byte with its 0x20 bit set
+  // is a small letter when it is one of either case) and "_". Bytes from
+  // 0x80 on compare below all of them as signed bytes.
+  const __m128i beforeDigits = _mm_set1_epi8('0' - 1);
+  const __m128i afterDigits = _mm_set1_epi8('9' + 1);
+  const __m128i beforeLetters = _mm_set1_epi8('a' - 1);
+  const __m128i afterLetters = _mm_set1_epi8('z' + 1);
+  const __m128i caseBit = _mm_set1_epi8(0x20);
+  const __m128i underscore = _mm_set1_epi8('_');
+  for (; end - at >= 16; at += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i small = _mm_or_si128(x, caseBit);
+    const __m128i digit =
+        _mm_and_si128(_mm_cmpgt_epi8(x, beforeDigits), _mm_cmplt_epi8(x, afterDigits));
+    const __m128i letter =
+        _mm_and_si128(_mm_cmpgt_epi8(small, beforeLetters), _mm_cmplt_epi8(small, afterLetters));
+    const __m128i name = _mm_or_si128(_mm_or_si128(digit, letter), _mm_cmpeq_epi8(x, underscore));
+    const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(name)) & 0xffffu;
+    if (other != 0) return at + __builtin_ctz(other);
+  }
+#endif
+  return runEndByBytes(at, end);
+}
+
 const char* nextOptionStart(const char* at, const char* end) {
   for (;;) {
     at = static_cast<const char*>(std::memchr(at, '<', static_cast<std::size_t>(end - at)));

@@ -52,6 +52,15 @@ const char* nextTextEvent(const char* at, const char* end);
 // no wider comparison, and the model the tests hold the wider one to.
 const char* nextTextEventByBytes(const char* at, const char* end);
 
+// The end of the run of name characters that starts at `at`: the first
+// byte in [at, end) that is no name character, or end.
+const char* runEnd(const char* at, const char* end);
+// The same, byte by byte, as a model for the tests.
+inline const char* runEndByBytes(const char* at, const char* end) {
+  while (at < end && isNameCharacter(*at)) ++at;
+  return at;
+}
+
 // The first option start in [at, end), or end.
 const char* nextOptionStart(const char* at, const char* end);
 
@@ -86,8 +95,7 @@ void forEachPiece(std::string_view bytes, const OptionValues* optionValues, bool
     if (at == end) break;
     if (*at == syntax::kDollar) {
       endTextPiece(at);
-      const char* stop = at + 1;
-      while (stop < end && isNameCharacter(*stop)) ++stop;
+      const char* stop = runEnd(at + 1, end);
       onPiece(PreparedText::Piece{std::size_t(at - data), std::size_t(stop - at), true, false,
                                   false, false, -1});
       pieceStart = at = stop;

@@ -34,6 +34,26 @@ TEST(TokenPageText, TheWideSearchFindsWhatTheBytewiseOneFinds) {
   }
 }
 
+TEST(TokenPageText, TheWideRunEndIsTheBytewiseOne) {
+  // Name characters, the bytes right beside their ranges, "_" with its case
+  // bit flipped, and bytes from 0x80 on.
+  const std::string bytes = std::string("09AZaz_/:@[`{\x7f") + "\xc1\xe1\xff\x80 $";
+  std::mt19937 random(7);
+  for (int round = 0; round < 4000; ++round) {
+    std::string text(random() % 60, 'a');
+    for (char& c : text) {
+      if (random() % 8 == 0) c = bytes[random() % bytes.size()];
+    }
+    const char* end = text.data() + text.size();
+    for (std::size_t from = 0; from <= text.size(); ++from) {
+      const char* at = text.data() + from;
+      ASSERT_EQ(token_text::runEndByBytes(at, end) - text.data(),
+                token_text::runEnd(at, end) - text.data())
+          << "text \"" << text << "\" from " << from;
+    }
+  }
+}
+
 TEST(TokenPageText, EveryKindOfEventIsFoundWhereItBegins) {
   struct Case {
     std::string text;
