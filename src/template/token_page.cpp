@@ -57,8 +57,24 @@ void TokenPage::tokenise(std::string_view text) {
   // starts, but in one walk: no pieces are kept on the way.
   Token* last = &head_;
   std::size_t pending = 0;
+  // The page is new: every token is taken from fresh chunk memory.
+  Token* chunk = nullptr;
+  auto freshToken = [&]() {
+    if (chunk == nullptr || usedInChunk_ == kChunkTokens) {
+      chunks_.push_back(static_cast<Token*>(::operator new(sizeof(Token) * kChunkTokens)));
+      chunk = chunks_.back();
+      usedInChunk_ = 0;
+    }
+    Token* token = new (chunk + usedInChunk_) Token();
+    token->slot = static_cast<uint32_t>((chunks_.size() - 1) * kChunkTokens + usedInChunk_++);
+    token->alive = true;
+    ++liveTokens_;
+    return token;
+  };
   token_text::forEachPiece(text, optionValues_, false, [&](const PreparedText::Piece& piece) {
-    Token* token = newText(text.data() + piece.offset, piece.size);
+    Token* token = freshToken();
+    token->data = text.data() + piece.offset;
+    token->size = piece.size;
     token->dollar = piece.dollar;
     token->optionsPending = piece.pending;
     if (piece.pending) ++pending;
