@@ -418,11 +418,9 @@ bool TokenPage::replaceDollarTokenInPlace(Token* dollarToken, const PreparedText
   // join; and on both sides stand text tokens at least as long as the marker
   // context of a dollar token beyond them reaches, so no dollar token takes
   // name characters from the replacement or sees the joins.
-  if (replacement.pieces.size() != 1) return false;
+  if (!replacement.plain) return false;
   const PreparedText::Piece& piece = replacement.pieces.front();
-  if (piece.dollar || piece.option || piece.pending) return false;
   const char* bytes = replacement.bytes.data() + piece.offset;
-  if (bytes[0] == '\n' || bytes[piece.size - 1] == '\n') return false;
   const Token* before = dollarToken->prev;
   const Token* after = dollarToken->next;
   if (before != &head_ && (before->dollar || before->size < kCloseSize)) return false;

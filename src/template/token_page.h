@@ -101,6 +101,9 @@ struct PreparedText {
   };
   std::string_view bytes;
   std::vector<Piece> pieces;
+  // One text piece that needs no option token and neither begins nor ends
+  // with a line feed: what a dollar token can turn into in place.
+  bool plain = false;
 };
 
 // With `optionValues`, as on a page that tracks option starts with those

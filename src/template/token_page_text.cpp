@@ -232,5 +232,10 @@ PreparedText prepareText(std::string_view bytes, const OptionValues* optionValue
       bytes, optionValues, cutOptionStarts,
       [&](const PreparedText::Piece& piece) { prepared.pieces.push_back(piece); });
   presetMarkerContexts(prepared);
+  if (prepared.pieces.size() == 1) {
+    const PreparedText::Piece& piece = prepared.pieces.front();
+    prepared.plain = !piece.dollar && !piece.option && !piece.pending &&
+                     bytes[piece.offset] != '\n' && bytes[piece.offset + piece.size - 1] != '\n';
+  }
   return prepared;
 }
