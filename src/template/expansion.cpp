@@ -64,6 +64,8 @@ void FastExpansion::planEntries(const PlaceholderTable& table) {
     }
   }
   dollarNames_ = std::make_unique<NameTrie>(dollarNames);
+  // Most runs of a page are the names of its entries.
+  runNotes_.reserve(plans_.size() + 64);
   live_ = std::make_unique<EntrySet>(plans_.size());
 }
 

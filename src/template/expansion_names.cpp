@@ -10,10 +10,20 @@ int32_t NameTable::find(std::string_view name, uint64_t hash) const {
     if (index < 0) return -1;
     const Entry& entry = entries_[static_cast<std::size_t>(index)];
     if (entry.hash == hash && entry.size == name.size() &&
-        std::memcmp(bytes_.data() + entry.offset, name.data(), name.size()) == 0) {
+        sameBytes(bytes_.data() + entry.offset, name.data(), name.size())) {
       return entry.number;
     }
   }
+}
+
+void NameTable::reserve(std::size_t names) {
+  entries_.reserve(names);
+  bytes_.reserve(16 * names);
+  std::size_t buckets = 64;
+  while (buckets < 2 * names) buckets *= 2;
+  if (buckets <= buckets_.size()) return;
+  buckets_.assign(buckets, -1);
+  for (std::size_t i = 0; i < entries_.size(); ++i) place(i);
 }
 
 void NameTable::add(std::string_view name, uint64_t hash, int32_t number) {

@@ -33,6 +33,8 @@ class NameTable {
     return hash ^ (hash >> 32);
   }
 
+  // Room for `names` names without growing.
+  void reserve(std::size_t names);
   // The number of `name`, whose hash is `hash`, or -1.
   int32_t find(std::string_view name, uint64_t hash) const;
   // Adds `name`, which the table does not hold, with `number`.
@@ -42,6 +44,12 @@ class NameTable {
   std::string_view nameAt(std::size_t index) const {
     const Entry& entry = entries_[index];
     return std::string_view(bytes_.data() + entry.offset, entry.size);
+  }
+  // Whether the name of the entry added `index`-th is `name`.
+  bool nameAtIs(std::size_t index, std::string_view name) const {
+    const Entry& entry = entries_[index];
+    return entry.size == name.size() &&
+           sameBytes(bytes_.data() + entry.offset, name.data(), name.size());
   }
   int32_t numberAt(std::size_t index) const { return entries_[index].number; }
 
@@ -53,6 +61,25 @@ class NameTable {
     int32_t number;
   };
   void place(std::size_t index);
+  // Compared eight bytes at a time, the last eight overlapping the ones
+  // before: names are short, and a call of memcmp costs more than they do.
+  static bool sameBytes(const char* a, const char* b, std::size_t size) {
+    if (size < 8) {
+      for (std::size_t i = 0; i < size; ++i) {
+        if (a[i] != b[i]) return false;
+      }
+      return true;
+    }
+    uint64_t x, y;
+    for (std::size_t at = 0; at + 8 < size; at += 8) {
+      std::memcpy(&x, a + at, 8);
+      std::memcpy(&y, b + at, 8);
+      if (x != y) return false;
+    }
+    std::memcpy(&x, a + size - 8, 8);
+    std::memcpy(&y, b + size - 8, 8);
+    return x == y;
+  }
 
   std::vector<Entry> entries_;
   std::vector<int32_t> buckets_;  // -1, or an index into entries_

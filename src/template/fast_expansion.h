@@ -131,8 +131,12 @@ class RunNotes {
   // The note that find or add gave last, when its run is `run`: runs often
   // repeat one after another.
   const Note* last(std::string_view run) const {
-    if (last_ < 0 || runs_.nameAt(static_cast<std::size_t>(last_)) != run) return nullptr;
+    if (last_ < 0 || !runs_.nameAtIs(static_cast<std::size_t>(last_), run)) return nullptr;
     return &notes_[static_cast<std::size_t>(last_)];
+  }
+  void reserve(std::size_t runs) {
+    runs_.reserve(runs);
+    notes_.reserve(runs);
   }
   const int* dollarIds() const { return ids_.data(); }
 
