@@ -236,15 +236,16 @@ std::vector<Token*> FastExpansion::currentPrefixTokens(int dollarId) {
 
 using fast_expansion::FastExpansion;
 
-std::string expandedTemplateWithin(const PlaceholderTable& table, std::string_view templateText,
-                                   const ExpansionLimits& limits, const char* pagePath) {
-  return FastExpansion(table, limits, pagePath).expand(templateText);
+void expandTemplateInto(const PlaceholderTable& table, std::string_view templateText,
+                        std::string& page, const ExpansionLimits& limits, const char* pagePath) {
+  FastExpansion(table, limits, pagePath).expand(templateText, page);
 }
 
 void expandTemplateWithin(const PlaceholderTable& table, std::string& pageText,
                           const ExpansionLimits& limits, const char* pagePath) {
   // The new page is made beside the old text, which it reads.
-  std::string page = expandedTemplateWithin(table, pageText, limits, pagePath);
+  std::string page;
+  expandTemplateInto(table, pageText, page, limits, pagePath);
   pageText.swap(page);
 }
 
@@ -253,7 +254,7 @@ void Generator::expandTemplate(const PlaceholderTable& table, std::string& pageT
   expandTemplateWithin(table, pageText, kExpansionLimits, pagePath);
 }
 
-std::string Generator::expandedTemplate(const PlaceholderTable& table,
-                                        const std::string& templateText, const char* pagePath) {
-  return expandedTemplateWithin(table, templateText, kExpansionLimits, pagePath);
+void Generator::expandTemplateInto(const PlaceholderTable& table, const std::string& templateText,
+                                   std::string& page, const char* pagePath) {
+  ::expandTemplateInto(table, templateText, page, kExpansionLimits, pagePath);
 }

@@ -177,9 +177,9 @@ class FastExpansion : public TokenIndex {
     planEntries(table);
   }
 
-  // The page of `templateText`, which is read, not copied, but for a page
-  // that goes on as one string from the start.
-  std::string expand(std::string_view templateText) {
+  // Makes `page` the page of `templateText`, which is read, not copied, but
+  // for a page that goes on as one string from the start.
+  void expand(std::string_view templateText, std::string& page) {
     if (static_cast<int64_t>(templateText.size()) > limits_.pageBytes) {
       raisePageTooLarge(pagePath_);
     }
@@ -194,7 +194,11 @@ class FastExpansion : public TokenIndex {
 #ifdef VARNOK_CHECK_INVARIANTS
     if (page_ != nullptr) page_->checkInvariants();
 #endif
-    return page_ != nullptr ? page_->text() : std::move(flatPage_);
+    if (page_ != nullptr) {
+      page_->textInto(page);
+    } else {
+      page.swap(flatPage_);
+    }
   }
 
   void file(Token* token, bool inMarkerContext) override;

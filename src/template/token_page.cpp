@@ -100,12 +100,17 @@ TokenPage::~TokenPage() {
 }
 
 std::string TokenPage::text() const {
+  std::string bytes;
+  textInto(bytes);
+  return bytes;
+}
+
+void TokenPage::textInto(std::string& bytes) const {
   // Appended, not copied over a cleared string: a page of tens of megabytes
   // is then written once.
-  std::string bytes;
+  bytes.clear();
   bytes.reserve(byteCount_);
   for (const Token* t = head_.next; t != &tail_; t = t->next) bytes.append(t->data, t->size);
-  return bytes;
 }
 
 std::string_view TokenPage::keep(std::string bytes) {

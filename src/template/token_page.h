@@ -152,6 +152,8 @@ class TokenPage {
 
   // The page's bytes.
   std::string text() const;
+  // The same into `bytes`, whose memory is taken again.
+  void textInto(std::string& bytes) const;
   std::size_t byteCount() const { return byteCount_; }
   // The page's "$", one in each dollar token.
   std::size_t dollarCount() const { return dollarTokens_; }
