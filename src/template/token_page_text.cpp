@@ -200,13 +200,15 @@ const char* nextOptionStart(const char* at, const char* end) {
   }
 }
 
-// An option start is quiet when bytes from it that no edit can change tell already that it begins
-// the element of no listed value, whatever follows them. Edits change a text's bytes only at its
-// "$" and the five bytes before one (a marker's), at line feeds (a block's last kept line loses the
-// one that ends it) and beyond its ends, where a "$" may follow: the bytes that stay reach to the
-// first line feed, or to five bytes before the first "$" or the end, and no further than the
-// longest element. A quiet start needs no token of its own: the filter never drops a line for it,
-// and no edit changes that.
+// An option start is quiet when bytes from it that no edit can change tell
+// already that it begins the element of no listed value, whatever follows
+// them. Edits change a text's bytes only at its "$" and the five bytes before
+// one (a marker's), at line feeds (a block's last kept line loses the one
+// that ends it) and beyond its ends, where a "$" may follow: the bytes that
+// stay reach to the first line feed, or to five bytes before the first "$" or
+// the end, and no further than the longest element. A quiet start needs no
+// token of its own: the filter never drops a line for it, and no edit changes
+// that.
 bool quietOptionStart(const char* at, const char* end, const OptionValues& optionValues) {
   const std::size_t reach = optionValues.longestElement() + kOpenSize;
   const char* limit = static_cast<std::size_t>(end - at) > reach ? at + reach : end;
