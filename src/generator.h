@@ -208,6 +208,11 @@ class Generator {
   // template/expansion.h).
   static void expandTemplate(const PlaceholderTable& table, std::string& pageText,
                              const char* pagePath);
+  // The same, as the page of `templateText`, which is read and not copied, in
+  // `page`, whose memory is taken again (one string for a variant's pages
+  // spares the system handing a page's worth of memory back and forth).
+  static void expandTemplateInto(const PlaceholderTable& table, const std::string& templateText,
+                                 std::string& page, const char* pagePath);
 
   // --- Text-file placeholders (src/template/text_file_placeholders.cpp) ---
 

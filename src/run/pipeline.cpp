@@ -57,6 +57,7 @@ void Generator::generateVariant(const char* configPath, const char* templatePath
 
 void Generator::writePages(const LanguageTables& tables, const char* outputDir,
                            const char* fileName, const TemplateTexts& templates) const {
+  std::string page;
   for (const auto& [code, table] : tables) {
     // The page's path is formed first: expansion names it when the page
     // grows too large.
@@ -65,8 +66,7 @@ void Generator::writePages(const LanguageTables& tables, const char* outputDir,
     if (!code.empty()) platform::pathAppend(directory, code.c_str());
     PathBuffer path = directory;
     platform::pathAppend(path, fileName);
-    std::string page = templates.at(code);
-    expandTemplate(table, page, path.c_str());
+    expandTemplateInto(table, templates.at(code), page, path.c_str());
     // A UTF-8 page says so wherever it says what it is written in.
     const bool declaresCharset = !utf8() || rewriteDeclaredCharsetsToUtf8(page);
     // Only the language's own directory is made; the output directory must

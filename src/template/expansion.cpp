@@ -24,94 +24,140 @@ void FastExpansion::planEntries(const PlaceholderTable& table) {
     optionValues_ = std::make_unique<OptionValues>(OptionValues::listed(optionList_->text));
   }
   // Entries that can never act are left out; the others keep their key order.
+  plans_.reserve(table.size());
   for (const auto& [name, value] : table) {
-    if (name == kOptionListName) continue;
-    if (value.kind < KindDollar || value.kind > KindBlock) continue;
-    EntryPlan plan{&name, &value, std::string(), {}, 0, {}, -1, nullptr, nullptr, nullptr};
+    if (value.kind < KindDollar || value.kind > KindBlock || name == kOptionListName) continue;
+    EntryPlan& plan = plans_.emplace_back();
+    plan.name = &name;
+    plan.value = &value;
     if (value.origin == OriginConfigured) plan.replacement = value.text.c_str();
-    plans_.push_back(std::move(plan));
   }
+  std::vector<std::string_view> dollarNames;
+  // Each marker or block entry takes one slot or three; none moves after.
+  slots_.reserve(3 * plans_.size());
+  std::string run;
   for (std::size_t i = 0; i < plans_.size(); ++i) {
     EntryPlan& plan = plans_[i];
     const std::string& name = *plan.name;
-    // Cut once here, put in at every form; the plans stay where they are.
-    plan.preparedReplacement = prepareText(plan.replacement, optionValues_.get());
-    plan.replacementDollars = dollarsIn(plan.replacement);
-    if (plan.value->kind == KindBlock || plan.value->kind == KindBlockWithMarker) {
-      plan.preparedText = prepareText(plan.value->text, optionValues_.get());
-    }
     switch (plan.value->kind) {
       case KindDollar:
         plan.dollarId = static_cast<int>(prefixLists_.size());
         prefixLists_.emplace_back();
         dollarEntry_.push_back(i);
+        dollarNames.push_back(name);
         break;
       case KindMarker:
         plan.marker = slotFor(name, false);
-        plan.marker->entries.push_back(i);
+        plan.marker->addEntry(i);
         break;
       default:
         // The marker inside a kept block does not decide whether the entry
         // has work; only the two block markers do.
         plan.marker = slotFor(name, true);
-        plan.begin = slotFor(name + std::string(syntax::kBeginWord), true);
-        plan.end = slotFor(name + std::string(syntax::kEndWord), true);
-        plan.begin->entries.push_back(i);
-        plan.end->entries.push_back(i);
+        run.assign(name).append(syntax::kBeginWord);
+        plan.begin = slotFor(run, true);
+        run.assign(name).append(syntax::kEndWord);
+        plan.end = slotFor(run, true);
+        plan.begin->addEntry(i);
+        plan.end->addEntry(i);
         break;
     }
   }
-  std::vector<std::string_view> dollarNames;
-  for (std::size_t entry : dollarEntry_) dollarNames.push_back(*plans_[entry].name);
   dollarNames_ = std::make_unique<NameTrie>(dollarNames);
+  // Most runs of a page are the names of its entries.
+  runNotes_.reserve(plans_.size() + 64);
   live_ = std::make_unique<EntrySet>(plans_.size());
 }
 
+EntryPlan& FastExpansion::prepare(std::size_t entry) {
+  EntryPlan& plan = plans_[entry];
+  if (plan.prepared) return plan;
+  plan.prepared = true;
+  plan.preparedReplacement = prepareText(plan.replacement, optionValues_.get());
+  plan.replacementDollars = dollarsIn(plan.replacement);
+  if (plan.value->kind == KindBlock || plan.value->kind == KindBlockWithMarker) {
+    plan.preparedText = prepareText(plan.value->text, optionValues_.get());
+  }
+  return plan;
+}
+
 void FastExpansion::clearIndex() {
-  for (auto& slot : slots_) {
-    slot.second.tokens.clear();
-    slot.second.lazy.clear();
+  for (ContextSlot& slot : slots_) {
+    slot.tokens.clear();
+    slot.lazy.clear();
   }
   for (PrefixList& list : prefixLists_) list.tokens.clear();
   live_ = std::make_unique<EntrySet>(plans_.size());
   filedIn_.clear();
-  taken_.clear();
 }
 
-ContextSlot* FastExpansion::slotFor(const std::string& run, bool ordered) {
-  ContextSlot& slot = slots_[run];
-  slot.ordered = slot.ordered || ordered;
-  return &slot;
+ContextSlot* FastExpansion::slotFor(std::string_view run, bool ordered) {
+  const uint64_t hash = NameTable::hashOf(run);
+  ContextSlot* slot = slotOf(run, hash);
+  if (slot == nullptr) {
+    slotRuns_.add(run, hash, static_cast<int32_t>(slots_.size()));
+    slot = &slots_.emplace_back();
+  }
+  slot->ordered = slot->ordered || ordered;
+  return slot;
+}
+
+ContextSlot* FastExpansion::slotOf(std::string_view run, uint64_t hash) const {
+  const int32_t number = slotRuns_.find(run, hash);
+  return number < 0 ? nullptr : const_cast<ContextSlot*>(&slots_[static_cast<std::size_t>(number)]);
 }
 
 ContextSlot*& FastExpansion::filedIn(const Token* token) {
   if (token->slot >= filedIn_.size()) {
-    filedIn_.resize(std::max<std::size_t>(token->slot + 1, 2 * filedIn_.size()), nullptr);
+    // A page's first chunk of tokens at once.
+    filedIn_.resize(std::max<std::size_t>({token->slot + 1, 2 * filedIn_.size(), 1024}), nullptr);
   }
   return filedIn_[token->slot];
 }
 
 // --- The index ---
 
+const RunNotes::Note* FastExpansion::noteOf(std::string_view run) {
+  const RunNotes::Note* note = runNotes_.last(run);
+  if (note != nullptr) return note;
+  const uint64_t hash = NameTable::hashOf(run);
+  note = runNotes_.find(run, hash);
+  if (note != nullptr) return note;
+  idsOfRun_.clear();
+  dollarNames_->forEachPrefix(run, [&](int dollarId) { idsOfRun_.push_back(dollarId); });
+  return runNotes_.add(run, hash, idsOfRun_, slotOf(run, hash));
+}
+
 void FastExpansion::file(Token* token, bool inMarkerContext) {
-  dollarNames_->forEachPrefix(token->run(), [&](int dollarId) {
+  auto fileInList = [&](int dollarId) {
     PrefixList& list = prefixLists_[dollarId];
-    list.tokens.push_back(token);
+    list.tokens.push_back({token, token->filing});
     if (list.tokens.size() == 1) updateLive(dollarEntry_[dollarId]);
-  });
-  if (!inMarkerContext) return;
-  auto slot = slots_.find(std::string(token->run()));
-  if (slot == slots_.end()) return;
-  ContextSlot& filed = slot->second;
+  };
+  const RunNotes::Note* note = noteOf(token->run());
+  if (note == nullptr) {
+    // Past the notes' bound: the run is looked up afresh.
+    dollarNames_->forEachPrefix(token->run(), fileInList);
+    if (!inMarkerContext) return;
+    ContextSlot* slot = slotOf(token->run(), NameTable::hashOf(token->run()));
+    if (slot != nullptr) fileInSlot(token, *slot);
+    return;
+  }
+  const int* ids = runNotes_.dollarIds() + note->firstId;
+  for (uint32_t i = 0; i < note->idCount; ++i) fileInList(ids[i]);
+  if (inMarkerContext && note->slot != nullptr) fileInSlot(token, *note->slot);
+}
+
+void FastExpansion::fileInSlot(Token* token, ContextSlot& filed) {
   filedIn(token) = &filed;
   const bool wasEmpty = filed.empty();
   if (filed.ordered) {
     filed.tokens.insert(token);
   } else {
-    filed.lazy.push_back(token);
+    filed.lazy.push_back({token, token->filing});
   }
   if (wasEmpty) {
-    for (std::size_t entry : filed.entries) updateLive(entry);
+    filed.forEachEntry([&](std::size_t entry) { updateLive(entry); });
   }
 }
 
@@ -126,7 +172,7 @@ void FastExpansion::unfile(Token* token) {
   if (!slot->ordered) return;
   slot->tokens.erase(token);
   if (slot->tokens.empty()) {
-    for (std::size_t entry : slot->entries) updateLive(entry);
+    slot->forEachEntry([&](std::size_t entry) { updateLive(entry); });
   }
 }
 
@@ -143,9 +189,10 @@ bool FastExpansion::holds(const Token* token, bool whole) const {
     if (!listed) return false;
   }
   const ContextSlot* note = token->slot < filedIn_.size() ? filedIn_[token->slot] : nullptr;
-  auto slot = token->inMarkerContext ? slots_.find(std::string(token->run())) : slots_.end();
-  if (slot == slots_.end()) return note == nullptr;
-  if (note != &slot->second) return false;
+  const ContextSlot* slot =
+      token->inMarkerContext ? slotOf(token->run(), NameTable::hashOf(token->run())) : nullptr;
+  if (slot == nullptr) return note == nullptr;
+  if (note != slot) return false;
   return !note->ordered || note->tokens.count(const_cast<Token*>(token)) == 1;
 }
 
@@ -170,24 +217,16 @@ void FastExpansion::updateLive(std::size_t entry) {
 
 std::vector<Token*> FastExpansion::currentPrefixTokens(int dollarId) {
   // The tokens that still are dollar tokens of the page whose run starts with
-  // the name, each once. The list is emptied: the sweep that follows replaces
+  // the name, each once: the notes that hold. The list is emptied: the sweep that follows replaces
   // them all, and every token it makes is filed anew. Their order does not
   // matter: each replacement takes the first bytes of one token, and what an
   // edit does next to it (a token before it taking name characters that now
   // follow it) leaves those bytes of every other token as they were.
   PrefixList& list = prefixLists_[dollarId];
-  const std::string& name = *plans_[dollarEntry_[dollarId]].name;
-  ++mark_;
-  if (taken_.size() < page_->slotCount()) taken_.resize(page_->slotCount(), 0);
   std::vector<Token*> current;
   current.reserve(list.tokens.size());
-  for (Token* token : list.tokens) {
-    if (taken_[token->slot] == mark_) continue;
-    if (token->alive && token->dollar && token->filed &&
-        token->run().substr(0, name.size()) == name) {
-      taken_[token->slot] = mark_;
-      current.push_back(token);
-    }
+  for (const FiledToken& filed : list.tokens) {
+    if (filed.holds()) current.push_back(filed.token);
   }
   list.tokens.clear();
   return current;
@@ -197,12 +236,25 @@ std::vector<Token*> FastExpansion::currentPrefixTokens(int dollarId) {
 
 using fast_expansion::FastExpansion;
 
+void expandTemplateInto(const PlaceholderTable& table, std::string_view templateText,
+                        std::string& page, const ExpansionLimits& limits, const char* pagePath) {
+  FastExpansion(table, limits, pagePath).expand(templateText, page);
+}
+
 void expandTemplateWithin(const PlaceholderTable& table, std::string& pageText,
                           const ExpansionLimits& limits, const char* pagePath) {
-  FastExpansion(table, limits, pagePath).expand(pageText);
+  // The new page is made beside the old text, which it reads.
+  std::string page;
+  expandTemplateInto(table, pageText, page, limits, pagePath);
+  pageText.swap(page);
 }
 
 void Generator::expandTemplate(const PlaceholderTable& table, std::string& pageText,
                                const char* pagePath) {
   expandTemplateWithin(table, pageText, kExpansionLimits, pagePath);
+}
+
+void Generator::expandTemplateInto(const PlaceholderTable& table, const std::string& templateText,
+                                   std::string& page, const char* pagePath) {
+  ::expandTemplateInto(table, templateText, page, kExpansionLimits, pagePath);
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "tables.h"
 
@@ -59,3 +60,8 @@ constexpr ExpansionLimits kExpansionLimits{10000, 1000000, int64_t{1} << 26};
 // every table that the configuration reader and discovery build.
 void expandTemplateWithin(const PlaceholderTable& table, std::string& pageText,
                           const ExpansionLimits& limits, const char* pagePath);
+// The same, as the page of `templateText`, which is read and not copied, in
+// `page`, whose memory is taken again and which must not hold the template;
+// after an error `page` holds anything.
+void expandTemplateInto(const PlaceholderTable& table, std::string_view templateText,
+                        std::string& page, const ExpansionLimits& limits, const char* pagePath);

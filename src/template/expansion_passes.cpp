@@ -71,7 +71,8 @@ void FastExpansion::compact() {
   std::string text = page_->text();
   page_.reset();
   clearIndex();
-  page_ = std::make_unique<TokenPage>(std::move(text), *this, optionValues_.get());
+  compacted_ = std::move(text);
+  page_ = std::make_unique<TokenPage>(compacted_, *this, optionValues_.get());
   // It is tokenised again only once its tokens take twice what they take
   // now, and more than tokenBytes: a page that tokenising afresh does not
   // shrink (with limits other than the real ones) is not tokenised at every
@@ -86,7 +87,7 @@ void FastExpansion::goFlat() {
 }
 
 bool FastExpansion::actOnFlatPage(std::size_t entry) {
-  const EntryPlan& plan = plans_[entry];
+  const EntryPlan& plan = prepare(entry);
   // Every turn searches the whole page, and counts it from the first turn
   // that finds more "$" than limits_.flatDollarForms on. A page goes on as
   // one string only at such a turn or right before one, so the "$" are
@@ -123,7 +124,7 @@ bool FastExpansion::actOnFlatPage(std::size_t entry) {
 }
 
 bool FastExpansion::act(std::size_t entry) {
-  EntryPlan& plan = plans_[entry];
+  EntryPlan& plan = prepare(entry);
   std::vector<Token*> tokens;
   switch (plan.value->kind) {
     case KindDollar:
@@ -197,16 +198,10 @@ std::vector<Token*> FastExpansion::currentMarkerTokens(ContextSlot& slot) {
   if (slot.ordered) return std::vector<Token*>(slot.tokens.begin(), slot.tokens.end());
   // As with a dollar sweep, the order does not matter: markers never overlap,
   // and replacing one leaves the bytes of every other as they were.
-  ++mark_;
-  if (taken_.size() < page_->slotCount()) taken_.resize(page_->slotCount(), 0);
   std::vector<Token*> current;
   current.reserve(slot.lazy.size());
-  for (Token* token : slot.lazy) {
-    if (taken_[token->slot] == mark_) continue;
-    if (token->alive && token->dollar && token->filed && filedIn(token) == &slot) {
-      taken_[token->slot] = mark_;
-      current.push_back(token);
-    }
+  for (const FiledToken& filed : slot.lazy) {
+    if (filed.holds()) current.push_back(filed.token);
   }
   slot.lazy.clear();
   return current;

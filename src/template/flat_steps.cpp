@@ -9,7 +9,7 @@
 #include "template/option_filter.h"
 
 int64_t replaceFormsInFlatPage(std::string& page, const std::string& form,
-                               const std::string& replacement, int64_t pageBytes,
+                               std::string_view replacement, int64_t pageBytes,
                                const char* pagePath) {
   // One search over the page: where the occurrences are is kept for the copy.
   // A page that went on as one string is full of "$", where a search that
@@ -35,7 +35,7 @@ int64_t replaceFormsInFlatPage(std::string& page, const std::string& form,
   std::size_t from = 0;
   for (std::size_t at : found) {
     result.append(page, from, at - from);
-    result += replacement;
+    result.append(replacement);
     from = at + form.size();
   }
   result.append(page, from, std::string::npos);

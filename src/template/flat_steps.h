@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "tables.h"
 
@@ -19,7 +20,7 @@
 // "tul nagy lap: " + `pagePath` first, changing nothing, when the result
 // would exceed `pageBytes`.
 int64_t replaceFormsInFlatPage(std::string& page, const std::string& form,
-                               const std::string& replacement, int64_t pageBytes,
+                               std::string_view replacement, int64_t pageBytes,
                                const char* pagePath);
 
 // What a kept block of `name` leaves of its inner text `blockText`, in

@@ -30,9 +30,31 @@ std::vector<std::string> OptionValues::listed(const std::string& optionList) {
 }
 
 bool OptionValues::matchesAny(std::string_view text) const {
-  bool any = false;
-  forEachMatch(text, [&](std::size_t) { any = true; });
-  return any;
+  // As forEachMatch finds them, without folding a copy of the value: it is
+  // sought among the listed values of its length.
+  text = text.substr(0, longest_);
+  for (const auto& entry : quoted_) {
+    if (syntax::beginsFolded(text, entry.second)) return true;
+  }
+  std::string_view value;
+  if (byValue_.empty() || !namedValue(text, value)) return false;
+  return value.size() < byLength_.size() && listedFolded(byLength_[value.size()], value);
+}
+
+bool OptionValues::listedFolded(const std::vector<std::string>& same, std::string_view value) {
+  auto before = [](const std::string& listed, std::string_view value) {
+    for (std::size_t i = 0; i < value.size(); ++i) {
+      const char c = syntax::foldedOptionByte(value[i]);
+      if (listed[i] != c) {
+        return static_cast<unsigned char>(listed[i]) < static_cast<unsigned char>(c);
+      }
+    }
+    return false;
+  };
+  auto found = std::lower_bound(same.begin(), same.end(), value, before);
+  return found != same.end() &&
+         std::equal(value.begin(), value.end(), found->begin(),
+                    [](char a, char b) { return syntax::foldedOptionByte(a) == b; });
 }
 
 bool OptionValues::decide(std::string_view text, bool& matches) const {
@@ -68,20 +90,7 @@ bool OptionValues::decide(std::string_view text, bool& matches) const {
   if (quote + syntax::kOptionEnd.size() > text.size()) return false;
   if (syntax::beginsFolded(text.substr(quote), syntax::kOptionEnd)) {
     // The values of that length, compared folded as they stand.
-    const std::string_view value = text.substr(kStart, length);
-    const std::vector<std::string>& same = byLength_[length];
-    auto before = [](const std::string& listed, std::string_view value) {
-      for (std::size_t i = 0; i < value.size(); ++i) {
-        const char c = syntax::foldedOptionByte(value[i]);
-        if (listed[i] != c)
-          return static_cast<unsigned char>(listed[i]) < static_cast<unsigned char>(c);
-      }
-      return false;
-    };
-    auto found = std::lower_bound(same.begin(), same.end(), value, before);
-    matches = found != same.end() && !before(*found, value) &&
-              std::equal(value.begin(), value.end(), found->begin(),
-                         [](char a, char b) { return syntax::foldedOptionByte(a) == b; });
+    matches = listedFolded(byLength_[length], text.substr(kStart, length));
   }
   return true;
 }

@@ -56,6 +56,9 @@ class OptionValues {
 
  private:
   static std::string folded(std::string_view text);
+  // Whether `value`, folded, is one of `same`, folded values of its length
+  // in byte order.
+  static bool listedFolded(const std::vector<std::string>& same, std::string_view value);
   // The value an element at the start of `text` names, when the element is
   // closed right after it as an option element of the list must be.
   static bool namedValue(std::string_view text, std::string_view& value);

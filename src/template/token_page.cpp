@@ -1,7 +1,7 @@
 // The token page's list and its edits: tokenising text, the one edit
-// primitive and the joins it restores. The order labels, the line feeds, the
-// option filter and the invariant checks have files of their own
-// (token_page_*.cpp).
+// primitive and the joins it restores. The cutting of text into pieces, the
+// order labels, the line feeds, the option filter and the invariant checks
+// have files of their own (token_page_*.cpp).
 #include "template/token_page.h"
 
 #include <algorithm>
@@ -11,68 +11,16 @@
 #include <type_traits>
 
 #include "page_syntax.h"
+#include "template/token_page_text.h"
 
 namespace {
 
 constexpr std::size_t kOpenSize = syntax::kMarkerOpen.size();    // before the "$"
 constexpr std::size_t kCloseSize = syntax::kMarkerClose.size();  // after the run
+constexpr char kOpenLast = syntax::kMarkerOpen.back();
+constexpr char kCloseFirst = syntax::kMarkerClose.front();
 
-// A table of the name characters, for the walks along runs.
-struct NameCharacters {
-  bool is[256] = {};
-  constexpr NameCharacters() {
-    for (int c = 0; c < 256; ++c) is[c] = syntax::isNameCharacter(static_cast<char>(c));
-  }
-};
-constexpr NameCharacters kNameCharacterTable;
-
-bool isNameCharacter(char c) {
-  return kNameCharacterTable.is[static_cast<unsigned char>(c)];
-}
-
-using syntax::optionStartAt;
-
-constexpr std::size_t kOptionStartSize = syntax::kOptionStart.size();
-
-// The first option start in [at, end), or end.
-const char* nextOptionStart(const char* at, const char* end) {
-  for (;;) {
-    at = static_cast<const char*>(std::memchr(at, '<', static_cast<std::size_t>(end - at)));
-    if (at == nullptr) return end;
-    // Most option starts are written in small letters.
-    if (end - at >= static_cast<std::ptrdiff_t>(kOptionStartSize) &&
-        std::memcmp(at, syntax::kOptionStart.data(), kOptionStartSize) == 0) {
-      return at;
-    }
-    if (optionStartAt(at, static_cast<std::size_t>(end - at))) return at;
-    ++at;
-  }
-}
-
-// Whether the option start at `at`, in a text that ends at `end`, is quiet:
-// bytes from it that no edit can change tell already that it begins the
-// element of no listed value, whatever follows them. Edits change a text's
-// bytes only at its "$" and the five bytes before one (a marker's), at line
-// feeds (a block's last kept line loses the one that ends it) and beyond its
-// ends, where a "$" may follow: the bytes that stay reach to the first line
-// feed, or to five bytes before the first "$" or the end, and no further
-// than the longest element. A quiet start needs no token of its own: the
-// filter never drops a line for it, and no edit changes that.
-bool quietOptionStart(const char* at, const char* end, const OptionValues& optionValues) {
-  const std::size_t reach = optionValues.longestElement() + kOpenSize;
-  const char* limit = static_cast<std::size_t>(end - at) > reach ? at + reach : end;
-  // The option start itself holds no "$" and no line feed. The five bytes
-  // before a "$" that a marker takes hold no line feed either.
-  const char* stop = at + kOptionStartSize;
-  while (stop < limit && *stop != syntax::kDollar && *stop != '\n') ++stop;
-  if (stop == limit || *stop == syntax::kDollar) {
-    if (stop - at < static_cast<std::ptrdiff_t>(kOptionStartSize + kOpenSize)) return false;
-    stop -= kOpenSize;
-  }
-  bool matches;
-  return optionValues.decide(std::string_view(at, static_cast<std::size_t>(stop - at)), matches) &&
-         !matches;
-}
+using token_text::isNameCharacter;
 
 // Files `count` tokens that `wanted` picks from `first` on, which stand
 // together in page order, into `set`: each goes in right after the one
@@ -92,120 +40,7 @@ void fileInOrder(std::set<Token*, TokenOrder>& set, Token* first, std::size_t co
 
 }  // namespace
 
-// Whether the text alone decides that the dollar piece `at` stands in marker
-// context. The five bytes before its "$" and the four after its run are the
-// text pieces beside it; where such a piece is too short, the bytes further
-// out are a dollar piece (no context) or, at an end of the text, the page's.
-// Taking name characters from the front of the first piece, as the token
-// before the text may, never changes the answer: the context bytes hold none.
-static void presetMarkerContexts(PreparedText& prepared) {
-  std::vector<PreparedText::Piece>& pieces = prepared.pieces;
-  const char* data = prepared.bytes.data();
-  for (std::size_t at = 0; at < pieces.size(); ++at) {
-    if (!pieces[at].dollar) continue;
-    int before = -1, after = -1;
-    if (at > 0) {
-      const PreparedText::Piece& piece = pieces[at - 1];
-      if (piece.dollar) {
-        before = 0;
-      } else if (piece.size >= kOpenSize) {
-        before = std::memcmp(data + piece.offset + piece.size - kOpenSize,
-                             syntax::kMarkerOpen.data(), kOpenSize) == 0;
-      } else if (at > 1) {
-        before = 0;
-      }
-    }
-    if (at + 1 < pieces.size()) {
-      const PreparedText::Piece& piece = pieces[at + 1];
-      if (piece.dollar) {
-        after = 0;
-      } else if (piece.size >= kCloseSize) {
-        after = std::memcmp(data + piece.offset, syntax::kMarkerClose.data(), kCloseSize) == 0;
-      } else if (at + 2 < pieces.size()) {
-        after = 0;
-      }
-    }
-    if (before == 0 || after == 0) {
-      pieces[at].markerContext = 0;
-    } else if (before == 1 && after == 1) {
-      pieces[at].markerContext = 1;
-    }
-  }
-}
-
-PreparedText prepareText(std::string_view bytes, const OptionValues* optionValues,
-                         bool cutOptionStarts) {
-  PreparedText prepared{bytes, {}};
-  const char* data = bytes.data();
-  const char* end = data + bytes.size();
-  // Each of the three searches below goes over the text once: what it found
-  // is kept until the pieces have passed it, and only then is it searched
-  // for again, from there on. Searching again at every piece would go over
-  // the stretch up to the next find once per piece in it: a long select list
-  // with few "$" has an option start in every line.
-  auto dollarFrom = [&](const char* from) -> const char* {
-    const void* found = std::memchr(from, syntax::kDollar, static_cast<std::size_t>(end - from));
-    return found == nullptr ? end : static_cast<const char*>(found);
-  };
-  auto runFrom = [&](const char* from) -> const char* {
-    const std::size_t found = bytes.find("\n\n\n", static_cast<std::size_t>(from - data));
-    return found == std::string_view::npos ? end : data + found;
-  };
-  // The next option start that is not quiet. An option start holds no "$"
-  // and no name character, so one found beyond the next "$" is still the
-  // next after it, and still whole.
-  auto optionFrom = [&](const char* from) -> const char* {
-    if (optionValues == nullptr) return end;
-    for (;;) {
-      const char* found = nextOptionStart(from, end);
-      if (found == end || !quietOptionStart(found, end, *optionValues)) return found;
-      from = found + 1;
-    }
-  };
-  const char* dollar = dollarFrom(data);
-  const char* option = optionFrom(data);
-  const char* run = runFrom(data);
-  for (const char* at = data; at < end;) {
-    const char* stop;
-    if (at == dollar) {
-      stop = at + 1;
-      while (stop < end && isNameCharacter(*stop)) ++stop;
-      prepared.pieces.push_back(
-          {std::size_t(at - data), std::size_t(stop - at), true, false, false, false, -1});
-      dollar = dollarFrom(stop);
-    } else if (cutOptionStarts) {
-      // A piece also ends where an option start that is not quiet begins:
-      // it starts a piece of its own. An option start holds no line feed, so
-      // no run of them spans the cut.
-      const bool startsOption = at == option;
-      if (startsOption) option = optionFrom(at + 1);
-      stop = std::min(dollar, option);
-      prepared.pieces.push_back({std::size_t(at - data), std::size_t(stop - at), false, run < stop,
-                                 startsOption, false, -1});
-    } else {
-      // The first option start that is not quiet makes the piece pending;
-      // the rest of it is searched when the piece is cut.
-      stop = dollar;
-      const bool pending = option < stop;
-      if (pending) option = optionFrom(stop);
-      prepared.pieces.push_back(
-          {std::size_t(at - data), std::size_t(stop - at), false, run < stop, false, pending, -1});
-    }
-    if (!prepared.pieces.back().dollar) {
-      // The next run after this piece; a run never spans a "$".
-      while (run < stop) {
-        const char* after = run;
-        while (after < end && *after == '\n') ++after;
-        run = runFrom(after);
-      }
-    }
-    at = stop;
-  }
-  presetMarkerContexts(prepared);
-  return prepared;
-}
-
-TokenPage::TokenPage(std::string text, TokenIndex& index, const OptionValues* optionValues)
+TokenPage::TokenPage(std::string_view text, TokenIndex& index, const OptionValues* optionValues)
     : index_(index), optionValues_(optionValues), trackOptions_(optionValues != nullptr) {
   if (optionValues != nullptr) optionReach_ = optionValues->longestElement();
   head_.alive = tail_.alive = true;
@@ -214,9 +49,47 @@ TokenPage::TokenPage(std::string text, TokenIndex& index, const OptionValues* op
   head_.next = &tail_;
   tail_.prev = &head_;
   lineFeedNotes_.reserve(256);
-  std::vector<Token*> newDollars;
-  insertTokens(&head_, prepareText(keep(std::move(text)), optionValues_, false), newDollars);
-  for (Token* dollarToken : newDollars) fileToken(dollarToken);
+  tokenise(text);
+}
+
+void TokenPage::tokenise(std::string_view text) {
+  // As insertTokens puts in the text prepared without cutting its option
+  // starts, but in one walk: no pieces are kept on the way.
+  Token* last = &head_;
+  std::size_t pending = 0;
+  // The page is new: every token is taken from fresh chunk memory.
+  Token* chunk = nullptr;
+  auto freshToken = [&]() {
+    if (chunk == nullptr || usedInChunk_ == kChunkTokens) {
+      chunks_.push_back(static_cast<Token*>(::operator new(sizeof(Token) * kChunkTokens)));
+      chunk = chunks_.back();
+      usedInChunk_ = 0;
+    }
+    Token* token = new (chunk + usedInChunk_) Token();
+    token->slot = static_cast<uint32_t>((chunks_.size() - 1) * kChunkTokens + usedInChunk_++);
+    token->alive = true;
+    ++liveTokens_;
+    return token;
+  };
+  token_text::forEachPiece(text, optionValues_, false, [&](const PreparedText::Piece& piece) {
+    Token* token = freshToken();
+    token->data = text.data() + piece.offset;
+    token->size = piece.size;
+    token->dollar = piece.dollar;
+    token->optionsPending = piece.pending;
+    if (piece.pending) ++pending;
+    if (piece.dollar) ++dollarTokens_;
+    linkAfter(last, token);
+    last = token;
+    if (piece.lineFeedRun) noteLineFeeds(token, true);
+  });
+  if (last == &head_) return;
+  assignLabels(head_.next, last);
+  fileInOrder(pending_, head_.next, pending, [](const Token* t) { return t->optionsPending; });
+  index_.slotsBelow(slotCount());
+  for (Token* t = head_.next; t != &tail_; t = t->next) {
+    if (t->dollar) fileToken(t);
+  }
 }
 
 static_assert(std::is_trivially_destructible<Token>::value, "tokens are dropped with their chunk");
@@ -227,12 +100,17 @@ TokenPage::~TokenPage() {
 }
 
 std::string TokenPage::text() const {
+  std::string bytes;
+  textInto(bytes);
+  return bytes;
+}
+
+void TokenPage::textInto(std::string& bytes) const {
   // Appended, not copied over a cleared string: a page of tens of megabytes
   // is then written once.
-  std::string bytes;
+  bytes.clear();
   bytes.reserve(byteCount_);
   for (const Token* t = head_.next; t != &tail_; t = t->next) bytes.append(t->data, t->size);
-  return bytes;
 }
 
 std::string_view TokenPage::keep(std::string bytes) {
@@ -269,6 +147,7 @@ void TokenPage::freeToken(Token* token) {
   // Freed right after it is unlinked, before any label changes: the set of
   // option tokens still finds it by its label.
   if (token->option && !token->optionSettled) options_.erase(token);
+  if (token->option && token->optionSettled) --settledOptions_;
   if (token->optionsPending) pending_.erase(token);
   if (token->dollar) --dollarTokens_;
   token->alive = false;
@@ -351,7 +230,13 @@ TokenPage::Position TokenPage::normalised(Position at) {
 
 bool TokenPage::inMarkerContext(const Token* dollarToken) const {
   // The five bytes before the "$" and the four after the run are text: they
-  // hold no "$".
+  // hold no "$". Most dollar tokens have no blank right beside them.
+  const Token* prev = dollarToken->prev;
+  const Token* next = dollarToken->next;
+  if (prev == &head_ || prev->dollar || prev->data[prev->size - 1] != kOpenLast || next == &tail_ ||
+      next->dollar || next->data[0] != kCloseFirst) {
+    return false;
+  }
   char before[kOpenSize];
   std::size_t have = 0;
   for (const Token* t = dollarToken->prev; have < kOpenSize; t = t->prev) {
@@ -374,6 +259,7 @@ void TokenPage::fileToken(Token* dollarToken) {
   dollarToken->inMarkerContext = dollarToken->presetContext >= 0 ? dollarToken->presetContext == 1
                                                                  : inMarkerContext(dollarToken);
   dollarToken->presetContext = -1;
+  dollarToken->filing = ++filings_;
   index_.file(dollarToken, dollarToken->inMarkerContext);
   dollarToken->filed = true;
 }
@@ -466,6 +352,17 @@ void TokenPage::collectNearJoin(Token* afterJoin, std::vector<Token*>& refile) c
   }
 }
 
+void TokenPage::restoreOptionStart(Token* afterJoin) {
+  const Token* lastBefore = afterJoin->prev;
+  if (lastBefore == &head_ || lastBefore->dollar || afterJoin == &tail_ || afterJoin->dollar ||
+      !token_text::kJoinBytes
+           .before[static_cast<unsigned char>(lastBefore->data[lastBefore->size - 1])] ||
+      !token_text::kJoinBytes.after[static_cast<unsigned char>(afterJoin->data[0])]) {
+    return;
+  }
+  restoreOptionStartAcross(afterJoin);
+}
+
 void TokenPage::replaceTokens(Token* first, Token* last, const PreparedText& replacement) {
   Token* before = first->prev;
   Token* after = last->next;
@@ -518,8 +415,58 @@ void TokenPage::replaceTokens(Token* first, Token* last, const PreparedText& rep
 #endif
 }
 
+bool TokenPage::replaceDollarTokenInPlace(Token* dollarToken, const PreparedText& replacement) {
+  // The dollar token becomes a text token of the replacement's bytes where
+  // no join can change anything but the option starts near it: the
+  // replacement is one text piece that needs no option token and neither
+  // begins nor ends with a line feed, so no run of them reaches across a
+  // join; and on both sides stand text tokens at least as long as the marker
+  // context of a dollar token beyond them reaches, so no dollar token takes
+  // name characters from the replacement or sees the joins.
+  if (!replacement.plain) return false;
+  const PreparedText::Piece& piece = replacement.pieces.front();
+  const char* bytes = replacement.bytes.data() + piece.offset;
+  const Token* before = dollarToken->prev;
+  const Token* after = dollarToken->next;
+  if (before != &head_ && (before->dollar || before->size < kCloseSize)) return false;
+  if (after != &tail_ && (after->dollar || after->size < kOpenSize)) return false;
+  unfileToken(dollarToken);
+  dollarToken->dollar = false;
+  dollarToken->inMarkerContext = false;
+  --dollarTokens_;
+  byteCount_ = byteCount_ - dollarToken->size + piece.size;
+  dollarToken->data = bytes;
+  dollarToken->size = piece.size;
+  if (piece.lineFeedRun) noteLineFeeds(dollarToken, true);
+  if (trackOptions_) {
+    // As replaceTokens restores the option starts at its joins.
+    Token* afterJoin = dollarToken;
+    Token* next = dollarToken->next;
+    restoreOptionStart(afterJoin);
+    while (!next->alive) next = next->next;
+    restoreOptionStart(next);
+    while (!next->alive) next = next->next;
+    while (!afterJoin->alive) afterJoin = afterJoin->next;
+    unsettleNear(afterJoin);
+    unsettleNear(next);
+#ifdef VARNOK_CHECK_INVARIANTS
+    checkAroundJoin(afterJoin);
+    checkAroundJoin(next);
+#endif
+  } else {
+#ifdef VARNOK_CHECK_INVARIANTS
+    checkAroundJoin(dollarToken);
+    checkAroundJoin(dollarToken->next);
+#endif
+  }
+  return true;
+}
+
 void TokenPage::replaceDollarForm(Token* dollarToken, std::size_t nameLength,
                                   const PreparedText& replacement) {
+  if (dollarToken->size == nameLength + 1 && replaceDollarTokenInPlace(dollarToken, replacement)) {
+    return;
+  }
   if (dollarToken->size > nameLength + 1) {
     // The rest of the run stays in the page, as text until the joins are
     // restored.
@@ -559,9 +506,9 @@ void TokenPage::cutPendingOptionStarts(Token* first, Token* last) {
     // reach it is not quiet.
     for (std::size_t from = 0;;) {
       const char* end = t->data + t->size;
-      const char* found = nextOptionStart(t->data + from, end);
+      const char* found = token_text::nextOptionStart(t->data + from, end);
       if (found == end) break;
-      if (quietOptionStart(found, end, *optionValues_)) {
+      if (token_text::quietOptionStart(found, end, *optionValues_)) {
         from = static_cast<std::size_t>(found - t->data) + 1;
         continue;
       }

@@ -19,8 +19,8 @@
 // of them, and no text token holds a start that is not quiet anywhere but at
 // its first byte, unless it is pending. A start is quiet when the bytes after
 // it that no edit changes tell already that it begins the element of no
-// listed value (quietOptionStart in token_page.cpp): the filter never drops
-// a line for it, wherever it stands, so it needs no token. The page's own
+// listed value (quietOptionStart in token_page_text.cpp): the filter never
+// drops a line for it, wherever it stands, so it needs no token. The page's own
 // text is not cut where it is tokenised: a text token of it that holds a
 // start that is not quiet is pending, in the page's set of pending tokens,
 // and is cut when the filter of a block that holds it first runs, since
@@ -73,6 +73,10 @@ struct Token {
   // Bumped when the token's memory is taken for a new token, so that a stale
   // line-feed note is recognised.
   uint32_t generation = 0;
+  // The page's count of filings when the token was last filed: an index
+  // that keeps tokens lazily tells a note of the filing that holds from one
+  // made before the token went away, changed or was filed again.
+  uint32_t filing = 0;
 
   std::size_t byteCount() const { return size; }
   // A dollar token's name characters after its "$".
@@ -97,6 +101,9 @@ struct PreparedText {
   };
   std::string_view bytes;
   std::vector<Piece> pieces;
+  // One text piece that needs no option token and neither begins nor ends
+  // with a line feed: what a dollar token can turn into in place.
+  bool plain = false;
 };
 
 // With `optionValues`, as on a page that tracks option starts with those
@@ -123,6 +130,9 @@ class TokenIndex {
   virtual ~TokenIndex() = default;
   virtual void file(Token* token, bool inMarkerContext) = 0;
   virtual void unfile(Token* token) = 0;
+  // Told before the tokens of a page's own text are filed: their slots are
+  // below `slots`, so that tables by slot can be sized once.
+  virtual void slotsBelow(std::size_t slots) { static_cast<void>(slots); }
   // Whether the index holds `token` as filed with its current run and
   // context: what the page's invariant checks ask. `whole` asks also for what
   // the index may let lag behind in the middle of a sweep.
@@ -131,17 +141,19 @@ class TokenIndex {
 
 class TokenPage {
  public:
-  // Tokenises `text`, which the page keeps, and files its dollar tokens. With
-  // `optionValues` (the values whose option elements kept blocks lose),
-  // which must outlive the page, it tracks option starts, and every text put
-  // in must then be prepared with the same values.
-  TokenPage(std::string text, TokenIndex& index, const OptionValues* optionValues);
+  // Tokenises `text`, which must outlive the page, and files its dollar
+  // tokens. With `optionValues` (the values whose option elements kept
+  // blocks lose), which must outlive the page too, it tracks option starts,
+  // and every text put in must then be prepared with the same values.
+  TokenPage(std::string_view text, TokenIndex& index, const OptionValues* optionValues);
   ~TokenPage();
   TokenPage(const TokenPage&) = delete;
   TokenPage& operator=(const TokenPage&) = delete;
 
   // The page's bytes.
   std::string text() const;
+  // The same into `bytes`, whose memory is taken again.
+  void textInto(std::string& bytes) const;
   std::size_t byteCount() const { return byteCount_; }
   // The page's "$", one in each dollar token.
   std::size_t dollarCount() const { return dollarTokens_; }
@@ -234,8 +246,9 @@ class TokenPage {
   // Replaces the bytes from `from` up to `to` by nothing.
   void removeStretch(Position from, Position to);
   // An option start that the join before `afterJoin` made, cut into a token
-  // of its own.
+  // of its own. Most joins cannot make one, which their two bytes tell.
   void restoreOptionStart(Token* afterJoin);
+  void restoreOptionStartAcross(Token* afterJoin);
   // Cuts the pending tokens between the tokens `first` and `last` where
   // their option starts that are not quiet begin.
   void cutPendingOptionStarts(Token* first, Token* last);
@@ -243,14 +256,25 @@ class TokenPage {
   void dropListedInnerLines(Token* t);
   bool beginsLine(Token* option, Position& lineStart) const;
   bool listed(const Token* option, Position blockEnd) const;
-  void unsettleNear(Token* afterJoin);
+  // Unsettles the option tokens whose verdict a join before `afterJoin`
+  // may change; there are none while no option token is settled.
+  void unsettleNear(Token* afterJoin) {
+    if (settledOptions_ != 0) unsettleSettledNear(afterJoin);
+  }
+  void unsettleSettledNear(Token* afterJoin);
   Position lineEndFrom(Token* option, Position blockEnd) const;
 
+  // Tokenises the page's own text and files its dollar tokens.
+  void tokenise(std::string_view text);
   // Tokenises `bytes` after `where`; returns the last new token, or `where`.
   Token* insertTokens(Token* where, const PreparedText& text, std::vector<Token*>& newDollars);
   // Replaces the tokens from `first` through `last` by `replacement` and
   // restores the invariants at both joins.
   void replaceTokens(Token* first, Token* last, const PreparedText& replacement);
+  // replaceTokens of a whole dollar token, made by turning it into a text
+  // token where no join can change more than the option starts near it;
+  // false, and nothing done, elsewhere.
+  bool replaceDollarTokenInPlace(Token* dollarToken, const PreparedText& replacement);
   void absorbFollowingNameCharacters(Token* dollarToken, std::vector<Token*>& refile);
   void collectNearJoin(Token* afterJoin, std::vector<Token*>& refile) const;
   bool inMarkerContext(const Token* dollarToken) const;
@@ -280,8 +304,10 @@ class TokenPage {
   // The longest option text: how far before a join an option start may see
   // the join.
   std::size_t optionReach_ = 0;
-  // The option tokens that are not settled, in page order.
+  // The option tokens that are not settled, in page order, and the count of
+  // those that are.
   std::set<Token*, TokenOrder> options_;
+  std::size_t settledOptions_ = 0;
   // The pending text tokens, in page order.
   std::set<Token*, TokenOrder> pending_;
   // Tokens are taken from chunks of raw memory that stay where they are; a
@@ -296,5 +322,8 @@ class TokenPage {
   std::size_t byteCount_ = 0;
   std::size_t liveTokens_ = 0;
   std::size_t dollarTokens_ = 0;
+  // The filings so far: each of a token put in or of one beside an edit,
+  // which the page size and the work limit bound far below 2^32.
+  uint32_t filings_ = 0;
   std::vector<LineFeedNote> lineFeedNotes_;
 };

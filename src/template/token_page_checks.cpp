@@ -108,6 +108,7 @@ void TokenPage::checkInvariants() const {
   // page is searched as one text: an option start holds no "$" and no name
   // character, so none reaches into a dollar token.
   std::size_t options = 0;
+  std::size_t settled = 0;
   std::size_t pending = 0;
   std::string all;
   all.reserve(byteCount_);
@@ -116,6 +117,7 @@ void TokenPage::checkInvariants() const {
     starts.emplace_back(all.size(), t);
     all.append(t->data, t->size);
     options += t->option && !t->optionSettled ? 1 : 0;
+    settled += t->option && t->optionSettled ? 1 : 0;
     pending += t->optionsPending ? 1 : 0;
   }
   for (std::size_t at = all.find('<'); at != std::string::npos; at = all.find('<', at + 1)) {
@@ -136,6 +138,7 @@ void TokenPage::checkInvariants() const {
             "an option start that begins no option token and is not quiet");
   }
   require(options == options_.size(), "the set of unsettled option tokens differs from the list");
+  require(settled == settledOptions_, "the count of settled option tokens differs from the list");
   require(pending == pending_.size(), "the set of pending tokens differs from the list");
   require(tokens == liveTokens_, "the count of live tokens differs from the list");
 }

@@ -13,22 +13,6 @@ namespace {
 
 constexpr std::size_t kOptionStartSize = syntax::kOptionStart.size();
 
-// The bytes that may stand right before and right after a join inside an
-// option start: all of it but its last byte, and all but its first.
-struct JoinBytes {
-  bool before[256] = {};
-  bool after[256] = {};
-  constexpr JoinBytes() {
-    for (std::size_t i = 0; i < kOptionStartSize; ++i) {
-      const unsigned char c = static_cast<unsigned char>(syntax::kOptionStart[i]);
-      const unsigned char upper = c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c;
-      if (i + 1 < kOptionStartSize) before[c] = before[upper] = true;
-      if (i > 0) after[c] = after[upper] = true;
-    }
-  }
-};
-constexpr JoinBytes kJoinBytes;
-
 }  // namespace
 
 bool TokenPage::samePlace(Position a, Position b) {
@@ -37,17 +21,11 @@ bool TokenPage::samePlace(Position a, Position b) {
   return a.token == b.token && a.offset == b.offset;
 }
 
-void TokenPage::restoreOptionStart(Token* afterJoin) {
+void TokenPage::restoreOptionStartAcross(Token* afterJoin) {
   // An option start that the join made begins fewer than its length before
   // the join, with its only "<", in the text tokens there, and ends after
   // it. Most joins have no "<" that close before them and cost no more.
   constexpr std::size_t kReach = kOptionStartSize - 1;
-  const Token* lastBefore = afterJoin->prev;
-  if (lastBefore == &head_ || lastBefore->dollar || afterJoin == &tail_ || afterJoin->dollar ||
-      !kJoinBytes.before[static_cast<unsigned char>(lastBefore->data[lastBefore->size - 1])] ||
-      !kJoinBytes.after[static_cast<unsigned char>(afterJoin->data[0])]) {
-    return;
-  }
   {
     std::size_t seen = 0;
     bool open = false;
@@ -156,7 +134,7 @@ bool TokenPage::listed(const Token* option, Position blockEnd) const {
   return optionValues_->matchesAny(element);
 }
 
-void TokenPage::unsettleNear(Token* afterJoin) {
+void TokenPage::unsettleSettledNear(Token* afterJoin) {
   // A settled option token keeps its verdict while the bytes it was judged
   // on stay: the spaces and tabs before it and the byte before them, and as
   // many bytes from its start as the longest option text. So a join unsettles
@@ -168,6 +146,7 @@ void TokenPage::unsettleNear(Token* afterJoin) {
     if (distance > optionReach_) break;
     if (t->option && t->optionSettled) {
       t->optionSettled = false;
+      --settledOptions_;
       options_.insert(t);
     }
   }
@@ -181,6 +160,7 @@ void TokenPage::unsettleNear(Token* afterJoin) {
     if (i == 0 && t->option) {
       if (t->optionSettled) {
         t->optionSettled = false;
+        --settledOptions_;
         options_.insert(t);
       }
       return;
@@ -277,6 +257,7 @@ void TokenPage::dropListedOptionLines(Token* first, Token* last) {
   for (Token* option : settled) {
     options_.erase(option);
     option->optionSettled = true;
+    ++settledOptions_;
   }
   if (dropped.empty()) return;
 
