@@ -13,6 +13,7 @@
 #include <iosfwd>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -91,6 +92,11 @@ class FindingsReport : public VariantNotes {
  private:
   // What the findings of an ended variant read (findings.cpp).
   struct Variant;
+  // Prints what was said when the step that made it ends (findings.cpp).
+  class PrintAtEnd;
+  // Said findings are printed once they pass this many bytes, so that a
+  // write holds a few hundred of them at most.
+  static constexpr std::streamoff kPrintedAtOnce = 16384;
   // The first reading of a text file: its path and what its encoding makes
   // of its content as it was read, before any conversion.
   struct TextFileRead {
@@ -107,6 +113,8 @@ class FindingsReport : public VariantNotes {
   // One finding: "varnok: warning: " + file, "(" + line + ")" when there is
   // one, ": " and the sentence. It counts unless `counts` is false.
   void warn(const std::string& file, int32_t line, const std::string& sentence, bool counts = true);
+  // Prints the findings said and not yet printed, as one write.
+  void printSaid();
 
   // The index of the template of language `code`, or null.
   const TemplateIndex* indexOf(const std::string& code) const;
@@ -129,6 +137,7 @@ class FindingsReport : public VariantNotes {
   void reportStalePage(const StalePage& page, const char* configPath);
 
   std::ostream& err_;
+  std::ostringstream said_;  // the findings said and not yet printed on err_
   const bool utf8_;
   const bool holdStalePages_;
   int32_t counted_ = 0;
@@ -140,9 +149,9 @@ class FindingsReport : public VariantNotes {
   TemplateIndexes indexes_;                     // of its templates, by code
   // Its language entries that their own template leaves unfilled.
   std::vector<UnfilledLanguageEntry> unfilledEntries_;
-  std::set<std::string> textFilePaths_;         // of the text files read
-  std::vector<TextFileRead> textFiles_;         // in the order first read
-  std::vector<UnstablePage> unstablePages_;     // in the order they were judged
+  std::set<std::string> textFilePaths_;      // of the text files with a finding
+  std::vector<TextFileRead> textFiles_;      // those, in the order first read
+  std::vector<UnstablePage> unstablePages_;  // in the order they were judged
   // The codes of the pages that declare no charset, in the order judged.
   std::vector<std::string> undeclaredCharsets_;
   NameSet eightBitPages_;                           // codes, without -utf8
