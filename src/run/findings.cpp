@@ -85,9 +85,8 @@ FindingsReport::~FindingsReport() = default;
 
 void FindingsReport::warn(const std::string& file, int32_t line, const std::string& sentence,
                           bool counts) {
-  std::string text;
-  text.reserve(file.size() + sentence.size() + 16);
-  text += file;
+  std::string& text = warning_;
+  text.assign(file);
   if (line > 0) {
     text += '(';
     text += Generator::numberText(line);

@@ -138,6 +138,7 @@ class FindingsReport : public VariantNotes {
 
   std::ostream& err_;
   std::ostringstream said_;  // the findings said and not yet printed on err_
+  std::string warning_;      // the text of the finding being said, kept for the next
   const bool utf8_;
   const bool holdStalePages_;
   int32_t counted_ = 0;

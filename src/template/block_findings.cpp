@@ -45,6 +45,7 @@ MarkerPositions::MarkerPositions(std::vector<std::pair<std::string_view, std::si
     if (names_.empty() || names_.back() != name) {
       if (!names_.empty()) starts_.push_back(positions_.size());
       names_.push_back(name);
+      heads_.push_back(head);
     }
     positions_.push_back(position);
   }
@@ -56,9 +57,13 @@ MarkerPositions::Range MarkerPositions::positions(std::size_t i) const {
 }
 
 MarkerPositions::Range MarkerPositions::of(std::string_view name) const {
-  const auto found = std::lower_bound(names_.begin(), names_.end(), name);
-  if (found == names_.end() || *found != name) return Range(nullptr, nullptr);
-  return positions(static_cast<std::size_t>(found - names_.begin()));
+  // By the heads first, then among the names of the same head.
+  const uint64_t head = headOf(name);
+  const auto first = std::lower_bound(heads_.begin(), heads_.end(), head);
+  std::size_t at = static_cast<std::size_t>(first - heads_.begin());
+  while (at < names_.size() && heads_[at] == head && names_[at] < name) ++at;
+  if (at == names_.size() || names_[at] != name) return Range(nullptr, nullptr);
+  return positions(at);
 }
 
 std::vector<std::size_t> MarkerPositions::at(std::string_view name) const {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -51,6 +52,7 @@ class MarkerPositions {
 
  private:
   std::vector<std::string_view> names_;  // distinct, in byte order
+  std::vector<uint64_t> heads_;          // of each name, its first eight bytes (block_findings.cpp)
   // The positions of names_[i] are positions_[starts_[i]] up to
   // positions_[starts_[i + 1]].
   std::vector<std::size_t> starts_{0};

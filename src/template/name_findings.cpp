@@ -15,6 +15,9 @@
 
 namespace {
 
+// The entry of the option list, compared without measuring it each time.
+constexpr std::string_view kOptionList = syntax::kOptionListName;
+
 // The end of the run of name characters that follows the "$" at `dollar`.
 std::size_t runEnd(std::string_view text, std::size_t dollar) {
   std::size_t stop = dollar + 1;
@@ -108,7 +111,7 @@ std::vector<UnsetName> unsetNames(const TemplateIndex& index, const PlaceholderT
   std::vector<UnsetName> unset;
   RunWalk runs(index);
   for (const auto& [name, value] : table) {
-    if (value.origin != OriginDiscovered || name == syntax::kOptionListName) continue;
+    if (value.origin != OriginDiscovered || name == kOptionList) continue;
     if (switchedOff.count(name) != 0 || isLanguageEntryOf(name, staleCodes)) continue;
     unset.push_back({runs.firstDollarForm(name), name});
   }
@@ -127,7 +130,7 @@ std::vector<UnusedName> unusedSetNames(const EntrySources& sources,
     if (index == indexes.end() || !index->second) continue;
     RunWalk runs(*index->second);
     for (const auto& [name, line] : lines) {
-      if (name == syntax::kOptionListName) continue;
+      if (name == kOptionList) continue;
       if (!runs.holdsFormOf(name)) unused.push_back({code, name, line.number});
     }
   }
@@ -186,8 +189,7 @@ std::vector<std::pair<std::string_view, std::string_view>> shadowingNames(
   for (const std::string_view run : runs) {
     for (; name != table.end() && std::string_view(name->first) <= run; ++name) {
       const PlaceholderValue& value = name->second;
-      if (name->first.empty() || value.kind != KindDollar ||
-          name->first == syntax::kOptionListName) {
+      if (name->first.empty() || value.kind != KindDollar || name->first == kOptionList) {
         continue;
       }
       while (!chain.empty() && !startsWith(name->first, chain.back().name)) chain.pop_back();

@@ -184,20 +184,17 @@ bool holdsMarkerClose(std::string_view text) {
 // ends as soon as every value is marked.
 std::vector<bool> generouslyMatched(const PlaceholderTable& table, const std::string& templateText,
                                     const BlockMarkers& markers, const OptionValues& elements) {
-  Matched matched(elements.size());
+  constexpr std::string_view kOptionList = syntax::kOptionListName;
+  std::vector<std::string_view> configured;
   bool everywhere = false;
   for (const auto& [name, value] : table) {
-    if (value.origin != OriginConfigured || name == syntax::kOptionListName) continue;
-    if (holdsMarkerClose(value.text)) {
-      everywhere = true;
-      break;
-    }
+    if (value.origin != OriginConfigured || name == kOptionList) continue;
+    configured.push_back(value.text);
+    if (!everywhere && holdsMarkerClose(value.text)) everywhere = true;
   }
+  Matched matched(elements.size());
   if (!everywhere) matchKeptBlocks(table, templateText, markers, elements, matched);
-  for (const auto& [name, value] : table) {
-    if (value.origin != OriginConfigured || name == syntax::kOptionListName) continue;
-    matchOptionLines(value.text, elements, matched);
-  }
+  for (const std::string_view text : configured) matchOptionLines(text, elements, matched);
   if (everywhere) matchOptionLines(templateText, elements, matched);
   return matched.bits();
 }

@@ -247,8 +247,11 @@ TextEncodings textFileEncodings(const std::string& content, bool takenAsUtf8) {
 }
 
 void LineEncodings::lineRead(int32_t number, const std::string& line) {
-  if (unconvertedUtf8Line == 0 && detectEncoding(line.c_str()) != EncodingUtf8 &&
-      findUnconvertedUtf8(line) != std::string::npos) {
+  // A line without a byte from 80 to BF holds neither finding; most lines,
+  // of ASCII and ISO 8859-2 letters from C0 up, are passed over so.
+  if (skipToContinuationByte(line, 0, line.size()) == line.size()) return;
+  if (unconvertedUtf8Line == 0 && findUnconvertedUtf8(line) != std::string::npos &&
+      detectEncoding(line.c_str()) != EncodingUtf8) {
     unconvertedUtf8Line = number;
   }
   if (windows1250Line == 0 && findWindows1250Byte(line) != std::string::npos) {
