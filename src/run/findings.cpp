@@ -1,6 +1,7 @@
 #include "run/findings.h"
 
 #include <algorithm>
+#include <charconv>
 #include <initializer_list>
 #include <ostream>
 #include <set>
@@ -22,17 +23,6 @@
 #include "text/string_utils.h"
 
 namespace {
-
-// The texts `parts` one after another, made in one piece: a finding's
-// sentence, of which a site may have many thousands.
-std::string joined(std::initializer_list<std::string_view> parts) {
-  std::size_t size = 0;
-  for (const std::string_view part : parts) size += part.size();
-  std::string text;
-  text.reserve(size);
-  for (const std::string_view part : parts) text += part;
-  return text;
-}
 
 const char kWindows1250Sentence[] =
     "holds a Windows-1250 byte from 80 to 9F (its quotation marks and dashes), which is copied "
@@ -85,28 +75,45 @@ FindingsReport::~FindingsReport() = default;
 
 void FindingsReport::warn(const std::string& file, int32_t line, const std::string& sentence,
                           bool counts) {
+  warn(file, line, {sentence}, counts);
+}
+
+void FindingsReport::warn(const std::string& file, int32_t line,
+                          std::initializer_list<std::string_view> sentence, bool counts) {
   std::string& text = warning_;
   text.assign(file);
   if (line > 0) {
+    // As Generator::numberText, without formatting through the C library.
+    char digits[16];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, line);
     text += '(';
-    text += Generator::numberText(line);
+    text.append(digits, end.ptr);
     text += ')';
   }
   text += ": ";
-  text += sentence;
+  for (const std::string_view part : sentence) text += part;
   // A site may have a finding for each of many thousand names: they are
   // said into said_ and printed many at a time, each write whole lines of a
-  // bounded size, rather than a write each on an unbuffered error stream.
-  Messages(said_, said_, false).say(MessageKind::Warning, text);
+  // bounded size, rather than a write each on the unbuffered error stream.
+  Messages(saying_, saying_, false).say(MessageKind::Warning, text);
   if (counts) ++counted_;
-  if (said_.tellp() >= kPrintedAtOnce) printSaid();
+  if (said_.text.size() >= kPrintedAtOnce) printSaid();
 }
 
 void FindingsReport::printSaid() {
-  const std::string said = said_.str();
-  if (said.empty()) return;
-  err_ << said;
-  said_.str(std::string());
+  if (said_.text.empty()) return;
+  err_ << said_.text;
+  said_.text.clear();
+}
+
+std::streamsize FindingsReport::Said::xsputn(const char* bytes, std::streamsize count) {
+  text.append(bytes, static_cast<std::size_t>(count));
+  return count;
+}
+
+FindingsReport::Said::int_type FindingsReport::Said::overflow(int_type c) {
+  if (!traits_type::eq_int_type(c, traits_type::eof())) text += traits_type::to_char_type(c);
+  return traits_type::not_eof(c);
 }
 
 void FindingsReport::variantBegins() {
@@ -245,8 +252,8 @@ void FindingsReport::reportUnsetNames(const Variant& variant, const std::vector<
     for (const UnsetName& unset :
          unsetNames(*index, table, off == switchedOff_.end() ? none : off->second, staleCodes)) {
       warn(path, found.lineOf(unset.position),
-           joined({"$", unset.name, " is used but not set in ", variant.configPath,
-                   ", so it is left out of the page"}));
+           {"$", unset.name, " is used but not set in ", variant.configPath,
+            ", so it is left out of the page"});
     }
   }
 }
@@ -267,12 +274,17 @@ void FindingsReport::reportUnpairedMarkers(const Variant& variant) {
     const std::vector<UnpairedMarker> unpaired = unpairedBlockMarkers(found.markers());
     if (unpaired.empty()) continue;
     const std::string path = variant.templatePathOf(code);
+    // The markers in parts, as syntax::beginMarker and syntax::endMarker
+    // write them.
+    const std::string_view open = syntax::kMarkerOpen, dollar(&syntax::kDollar, 1);
     for (const UnpairedMarker& marker : unpaired) {
-      const std::string begin = syntax::beginMarker(marker.name);
-      const std::string end = syntax::endMarker(marker.name);
+      const std::string_view name = marker.name;
+      const std::string_view own = marker.begin ? syntax::kBeginClose : syntax::kEndClose;
+      const std::string_view other = marker.begin ? syntax::kEndClose : syntax::kBeginClose;
       warn(path, found.lineOf(marker.position),
-           marker.begin ? begin + " has no " + end + " after it, so the block is not filled"
-                        : end + " has no " + begin + " before it, so the block is not filled");
+           {open, dollar, name, own, " has no ", open, dollar, name, other,
+            marker.begin ? " after it, so the block is not filled"
+                         : " before it, so the block is not filled"});
     }
   }
 }

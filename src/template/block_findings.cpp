@@ -88,21 +88,28 @@ std::size_t markerNameStart(std::string_view text, std::size_t at) {
   return nameStart;
 }
 
+// A marker left unpaired, before it is made a finding.
+struct Unpaired {
+  std::size_t position;
+  std::string_view name;
+  bool begin;
+};
+
 // Adds to `unpaired` the unpaired markers of `name`, whose begin markers
 // stand at `b` and end markers at `e`.
 void pairMarkers(std::string_view name, MarkerPositions::Range b, MarkerPositions::Range e,
-                 std::vector<UnpairedMarker>& unpaired) {
+                 std::vector<Unpaired>& unpaired) {
   std::size_t i = 0, k = 0;
   while (i < b.size() && k < e.size()) {
     if (e[k] < b[i]) {
-      unpaired.push_back({std::string(name), e[k++], false});
+      unpaired.push_back({e[k++], name, false});
     } else {
       ++i;
       ++k;
     }
   }
-  for (; i < b.size(); ++i) unpaired.push_back({std::string(name), b[i], true});
-  for (; k < e.size(); ++k) unpaired.push_back({std::string(name), e[k], false});
+  for (; i < b.size(); ++i) unpaired.push_back({b[i], name, true});
+  for (; k < e.size(); ++k) unpaired.push_back({e[k], name, false});
 }
 
 }  // namespace
@@ -134,7 +141,9 @@ BlockMarkers findBlockMarkers(std::string_view templateText) {
 }
 
 std::vector<UnpairedMarker> unpairedBlockMarkers(const BlockMarkers& markers) {
-  std::vector<UnpairedMarker> unpaired;
+  // Paired and sorted as views of the names, which a template may have
+  // tens of thousands of; made into findings once in order.
+  std::vector<Unpaired> unpaired;
   const MarkerPositions::Range none(nullptr, nullptr);
   // The names of either kind, in order: the two walked side by side.
   const MarkerPositions& begins = markers.begins;
@@ -153,10 +162,14 @@ std::vector<UnpairedMarker> unpairedBlockMarkers(const BlockMarkers& markers) {
       ++e;
     }
   }
-  std::sort(unpaired.begin(), unpaired.end(), [](const UnpairedMarker& x, const UnpairedMarker& y) {
-    return x.position < y.position;
-  });
-  return unpaired;
+  std::sort(unpaired.begin(), unpaired.end(),
+            [](const Unpaired& x, const Unpaired& y) { return x.position < y.position; });
+  std::vector<UnpairedMarker> found;
+  found.reserve(unpaired.size());
+  for (const Unpaired& marker : unpaired) {
+    found.push_back({std::string(marker.name), marker.position, marker.begin});
+  }
+  return found;
 }
 
 std::vector<UnpairedMarker> unpairedBlockMarkers(const std::string& templateText) {

@@ -108,16 +108,19 @@ bool isLanguageEntryOf(const std::string& name, const std::set<std::string>& fol
 std::vector<UnsetName> unsetNames(const TemplateIndex& index, const PlaceholderTable& table,
                                   const NameSet& switchedOff,
                                   const std::set<std::string>& staleCodes) {
-  std::vector<UnsetName> unset;
+  // Sorted as positions and views of the table's names, which a site may
+  // have a hundred thousand of; made into findings once in order.
+  std::vector<std::pair<std::size_t, std::string_view>> found;
   RunWalk runs(index);
   for (const auto& [name, value] : table) {
     if (value.origin != OriginDiscovered || name == kOptionList) continue;
     if (switchedOff.count(name) != 0 || isLanguageEntryOf(name, staleCodes)) continue;
-    unset.push_back({runs.firstDollarForm(name), name});
+    found.emplace_back(runs.firstDollarForm(name), name);
   }
-  std::sort(unset.begin(), unset.end(), [](const UnsetName& a, const UnsetName& b) {
-    return a.position != b.position ? a.position < b.position : a.name < b.name;
-  });
+  std::sort(found.begin(), found.end());
+  std::vector<UnsetName> unset;
+  unset.reserve(found.size());
+  for (const auto& [position, name] : found) unset.push_back({position, std::string(name)});
   return unset;
 }
 

@@ -13,11 +13,19 @@ const BlockMarkers& TemplateFindings::markers() {
 int32_t TemplateFindings::lineOf(std::size_t position) {
   position = std::min(position, text_.size());
   if (position < counted_) {
-    // Behind the count: from the step the position stands in.
+    // Behind the count: from the step the position stands in, or from the
+    // position asked before it in that step, as a finding after another
+    // of the same template asks.
     const std::size_t step = position / kStep;
-    const std::size_t from = step * kStep;
-    return lineAtStep_[step] +
-           static_cast<int32_t>(countLineFeeds(text_.data() + from, position - from));
+    std::size_t from = step * kStep;
+    int32_t line = lineAtStep_[step];
+    if (behind_ >= from && behind_ <= position) {
+      from = behind_;
+      line = behindLine_;
+    }
+    behindLine_ = line + static_cast<int32_t>(countLineFeeds(text_.data() + from, position - from));
+    behind_ = position;
+    return behindLine_;
   }
   // On from the count, noting the line of each step passed.
   for (std::size_t next = lineAtStep_.size() * kStep; next <= position; next += kStep) {
@@ -62,6 +70,17 @@ std::size_t countLineFeeds(const char* bytes, std::size_t count) {
     }
     count -= rounds * kLanes;
     found += sumOfBytes(lanes);
+  }
+  // The rest a word at a time: a line feed turned by itself is the zero
+  // byte, which alone keeps its top bit clear when its low bits are carried
+  // into it and it is joined with itself.
+  constexpr uint64_t kLineFeeds = 0x0A0A0A0A0A0A0A0Au, kLow = 0x7F7F7F7F7F7F7F7Fu;
+  for (; count >= 8; bytes += 8, count -= 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    const uint64_t turned = word ^ kLineFeeds;
+    const uint64_t zeros = ~(((turned & kLow) + kLow) | turned | kLow);
+    found += static_cast<std::size_t>(((zeros >> 7) * 0x0101010101010101u) >> 56);
   }
   for (std::size_t i = 0; i < count; ++i) found += bytes[i] == '\n' ? 1 : 0;
   return found;

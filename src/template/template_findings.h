@@ -40,6 +40,9 @@ class TemplateFindings {
   std::size_t counted_ = 0;
   int32_t countedLine_ = 1;
   std::vector<int32_t> lineAtStep_{1};
+  // The position behind the count asked last, and its line.
+  std::size_t behind_ = 0;
+  int32_t behindLine_ = 1;
 };
 
 // The line feeds among the `count` bytes at `bytes`, counted in chunks that
