@@ -73,12 +73,12 @@ FindingsReport::FindingsReport(std::ostream& err, bool utf8, bool holdStalePages
 
 FindingsReport::~FindingsReport() = default;
 
-void FindingsReport::warn(const std::string& file, int32_t line, const std::string& sentence,
+void FindingsReport::warn(std::string_view file, int32_t line, const std::string& sentence,
                           bool counts) {
   warn(file, line, {sentence}, counts);
 }
 
-void FindingsReport::warn(const std::string& file, int32_t line,
+void FindingsReport::warn(std::string_view file, int32_t line,
                           std::initializer_list<std::string_view> sentence, bool counts) {
   std::string& text = warning_;
   text.assign(file);
@@ -446,13 +446,13 @@ void FindingsReport::stylesheetCompleted(const char* patchPath, const char* styl
   const PrintAtEnd print(*this);
   for (const BlockFinding& block : blocksToAppend(patch, blocks, appended)) {
     warn(patchPath, block.line,
-         "the required block of '" + block.selector + "' would be appended to " + stylesheetPath,
+         {"the required block of '", block.selector, "' would be appended to ", stylesheetPath},
          false);
   }
   for (const BlockFinding& block : blocksEndingInComments(patch, blocks)) {
     warn(patchPath, block.line,
-         "the required block of '" + block.selector +
-             "' has a /* without */ before its closing }, so it ends inside the comment");
+         {"the required block of '", block.selector,
+          "' has a /* without */ before its closing }, so it ends inside the comment"});
   }
   for (const ShadowedBlock& shadow :
        blocksTakenFromShadows(patch, blocks, ruleStylesheet_, rulesFound_)) {

@@ -124,10 +124,10 @@ class FindingsReport : public VariantNotes {
 
   // One finding: "varnok: warning: " + file, "(" + line + ")" when there is
   // one, ": " and the sentence. It counts unless `counts` is false.
-  void warn(const std::string& file, int32_t line, const std::string& sentence, bool counts = true);
+  void warn(std::string_view file, int32_t line, const std::string& sentence, bool counts = true);
   // The same, of a sentence in parts, joined as it is said: a site may have
   // a hundred thousand findings of one kind.
-  void warn(const std::string& file, int32_t line, std::initializer_list<std::string_view> sentence,
+  void warn(std::string_view file, int32_t line, std::initializer_list<std::string_view> sentence,
             bool counts = true);
   // Prints the findings said and not yet printed, as one write.
   void printSaid();
