@@ -86,16 +86,19 @@ bool holdsContinuationByte(const unsigned char* bytes) {
 // after any other (an ISO 8859-2 letter of that range, after a letter or a
 // blank) begins no sequence and is no Windows-1250 byte.
 bool holdsStop(const unsigned char* bytes) {
-  const signed char* text = reinterpret_cast<const signed char*>(bytes);
-  signed char found = 0;
+  // Turned by 80, a byte from 80 to BF is below 40 and one from 80 to 9F
+  // below 20; turned by C0, a byte from C0 up is below 40. The least of
+  // these, each made below 40 only where it stops the reading, tells.
+  unsigned char least = 0xFF;
   for (std::size_t i = 0; i < kWindow; ++i) {
-    // Read as signed bytes, 80 to 9F are below -96, 80 to BF below -64, and
-    // C0 up from -64 to -1.
-    const signed char byte = text[i], before = text[i - 1];
-    found |=
-        static_cast<signed char>(-((byte < -96) | ((byte < -64) & (before >= -64) & (before < 0))));
+    const unsigned char turned = bytes[i] ^ 0x80;
+    const unsigned char before = bytes[i - 1] ^ 0xC0;
+    const unsigned char afterLead = turned > before ? turned : before;
+    const unsigned char alone = turned < 0xE0 ? static_cast<unsigned char>(turned + 0x20) : 0xFF;
+    const unsigned char stop = afterLead < alone ? afterLead : alone;
+    least = stop < least ? stop : least;
   }
-  return found != 0;
+  return least < 0x40;
 }
 
 // The first position from `at` before `to` of a byte from 80 to BF, or
