@@ -75,14 +75,14 @@ std::vector<std::size_t> MarkerPositions::at(std::string_view name) const {
 namespace {
 
 // The start of the name that runs back from `at` over name characters to a
-// marker's opening ("<!-- $"), or npos where none does or the name is empty.
+// marker's opening and its "$", or npos where none does or the name is
+// empty.
 std::size_t markerNameStart(std::string_view text, std::size_t at) {
-  static constexpr std::string_view kOpening = "<!-- $";
-  static_assert(kOpening.size() == syntax::kMarkerOpen.size() + 1, "the opening and its $");
+  const std::string_view open = syntax::kMarkerOpen;
   std::size_t nameStart = at;
   while (nameStart > 0 && syntax::isNameCharacter(text[nameStart - 1])) --nameStart;
-  if (nameStart == at || nameStart < kOpening.size() ||
-      text.substr(nameStart - kOpening.size(), kOpening.size()) != kOpening) {
+  if (nameStart == at || nameStart < open.size() + 1 || text[nameStart - 1] != syntax::kDollar ||
+      text.substr(nameStart - 1 - open.size(), open.size()) != open) {
     return std::string_view::npos;
   }
   return nameStart;

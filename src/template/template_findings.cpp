@@ -71,9 +71,9 @@ std::size_t countLineFeeds(const char* bytes, std::size_t count) {
     count -= rounds * kLanes;
     found += sumOfBytes(lanes);
   }
-  // The rest a word at a time: a line feed turned by itself is the zero
-  // byte, which alone keeps its top bit clear when its low bits are carried
-  // into it and it is joined with itself.
+  // The rest a word at a time: turned by line feeds, a line feed is the one
+  // byte whose top bit stays clear when its low seven bits are carried into
+  // it and it is joined with itself.
   constexpr uint64_t kLineFeeds = 0x0A0A0A0A0A0A0A0Au, kLow = 0x7F7F7F7F7F7F7F7Fu;
   for (; count >= 8; bytes += 8, count -= 8) {
     uint64_t word;

@@ -27,7 +27,9 @@ class TemplateFindings {
   // text/string_utils.h), in any order of positions. The line feeds are
   // counted once, as far as the positions asked reach, and the line of every
   // step of bytes passed is kept: a position behind the count is counted
-  // from the step it stands in.
+  // from the step it stands in, or from the position behind it asked last,
+  // so that the positions of each kind of finding, asked in text order one
+  // kind after another, cost a count of the template's bytes each at most.
   int32_t lineOf(std::size_t position);
 
  private:
