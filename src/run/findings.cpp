@@ -1,6 +1,8 @@
 #include "run/findings.h"
 
 #include <algorithm>
+#include <charconv>
+#include <initializer_list>
 #include <ostream>
 #include <set>
 #include <string>
@@ -16,6 +18,7 @@
 #include "template/classification.h"
 #include "template/name_findings.h"
 #include "template/option_findings.h"
+#include "template/template_findings.h"
 #include "text/charset_declaration.h"
 #include "text/string_utils.h"
 
@@ -29,18 +32,40 @@ const char kWindows1250Sentence[] =
 
 // What the findings of an ended variant read: what the pipeline had when it
 // ended. Only the templates of the languages that get a page are looked at:
-// the codes of the tables.
+// the codes of the tables. What is read of each template, its markers and
+// the lines of its positions, is found once for all the findings that ask
+// (TemplateFindings).
 struct FindingsReport::Variant {
   const char* configPath;
   const char* templatePath;
   const LanguageTables& tables;
   const TemplateTexts& templates;
   const EntrySources& sources;
+  mutable std::map<std::string, TemplateFindings> found = {};  // code -> its template's
 
   std::string templatePathOf(const std::string& code) const {
     return Generator::pathWithSuffix(templatePath, code.c_str());
   }
   const std::string& templateOf(const std::string& code) const { return templates.at(code); }
+  TemplateFindings& findingsOf(const std::string& code) const {
+    auto at = found.find(code);
+    if (at == found.end()) at = found.emplace(code, TemplateFindings(templateOf(code))).first;
+    return at->second;
+  }
+};
+
+// Prints the findings said so far when a step that says findings ends, also
+// when it ends by an exception: they are printed as they would have been
+// one by one, before the error.
+class FindingsReport::PrintAtEnd {
+ public:
+  explicit PrintAtEnd(FindingsReport& report) : report_(report) {}
+  ~PrintAtEnd() { report_.printSaid(); }
+  PrintAtEnd(const PrintAtEnd&) = delete;
+  PrintAtEnd& operator=(const PrintAtEnd&) = delete;
+
+ private:
+  FindingsReport& report_;
 };
 
 FindingsReport::FindingsReport(std::ostream& err, bool utf8, bool holdStalePages)
@@ -48,15 +73,47 @@ FindingsReport::FindingsReport(std::ostream& err, bool utf8, bool holdStalePages
 
 FindingsReport::~FindingsReport() = default;
 
-void FindingsReport::warn(const std::string& file, int32_t line, const std::string& sentence,
+void FindingsReport::warn(std::string_view file, int32_t line, const std::string& sentence,
                           bool counts) {
-  // A finding is a warning on the error stream, said as one write (a site
-  // may have a finding for each of many thousand names).
-  std::string text = file;
-  if (line > 0) text += "(" + Generator::numberText(line) + ")";
-  text += ": " + sentence;
-  Messages(err_, err_, false).say(MessageKind::Warning, text);
+  warn(file, line, {sentence}, counts);
+}
+
+void FindingsReport::warn(std::string_view file, int32_t line,
+                          std::initializer_list<std::string_view> sentence, bool counts) {
+  std::string& text = warning_;
+  text.assign(file);
+  if (line > 0) {
+    // As Generator::numberText, without formatting through the C library.
+    char digits[16];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, line);
+    text += '(';
+    text.append(digits, end.ptr);
+    text += ')';
+  }
+  text += ": ";
+  for (const std::string_view part : sentence) text += part;
+  // A site may have a finding for each of many thousand names: they are
+  // said into said_ and printed many at a time, each write whole lines of a
+  // bounded size, rather than a write each on the unbuffered error stream.
+  Messages(saying_, saying_, false).say(MessageKind::Warning, text);
   if (counts) ++counted_;
+  if (said_.text.size() >= kPrintedAtOnce) printSaid();
+}
+
+void FindingsReport::printSaid() {
+  if (said_.text.empty()) return;
+  err_ << said_.text;
+  said_.text.clear();
+}
+
+std::streamsize FindingsReport::Said::xsputn(const char* bytes, std::streamsize count) {
+  text.append(bytes, static_cast<std::size_t>(count));
+  return count;
+}
+
+FindingsReport::Said::int_type FindingsReport::Said::overflow(int_type c) {
+  if (!traits_type::eq_int_type(c, traits_type::eof())) text += traits_type::to_char_type(c);
+  return traits_type::not_eof(c);
 }
 
 void FindingsReport::variantBegins() {
@@ -95,11 +152,15 @@ void FindingsReport::templatesIndexed(const LanguageTables& tables, TemplateInde
 
 void FindingsReport::textFileRead(const std::string& path, const std::string& content,
                                   bool takenAsUtf8) {
-  // A text file read for several languages is one file: its first reading
-  // tells.
-  if (textFilePaths_.insert(path).second) {
-    textFiles_.push_back({path, textFileEncodings(content, takenAsUtf8)});
+  // A text file read for several languages is one file, read before any
+  // page of the variant is written: each reading gives what the first gives,
+  // and only a file with a finding is kept, once.
+  const TextEncodings encodings = textFileEncodings(content, takenAsUtf8);
+  if (!encodings.byteOrderMark && encodings.unconvertedUtf8Line == 0 &&
+      encodings.windows1250Line == 0) {
+    return;
   }
+  if (textFilePaths_.insert(path).second) textFiles_.push_back({path, encodings});
 }
 
 bool FindingsReport::textFileMissing(const std::string& code, const std::string& name,
@@ -136,6 +197,7 @@ void FindingsReport::templateDecided(const std::string& code, DecidedEncoding en
 void FindingsReport::variantEnded(const char* configPath, const char* templatePath,
                                   const LanguageTables& tables, const TemplateTexts& templates,
                                   const EntrySources& sources) {
+  const PrintAtEnd print(*this);
   const Variant variant{configPath, templatePath, tables, templates, sources};
   reportMissingTemplates(variant);
   // The stale pages are looked for first, since their language entries are
@@ -185,12 +247,13 @@ void FindingsReport::reportUnsetNames(const Variant& variant, const std::vector<
     const TemplateIndex* index = indexOf(code);
     if (index == nullptr) continue;
     const auto off = switchedOff_.find(code);
-    LineCounter lines(variant.templateOf(code));
+    TemplateFindings& found = variant.findingsOf(code);
+    const std::string path = variant.templatePathOf(code);
     for (const UnsetName& unset :
          unsetNames(*index, table, off == switchedOff_.end() ? none : off->second, staleCodes)) {
-      warn(variant.templatePathOf(code), lines.lineOf(unset.position),
-           "$" + unset.name + " is used but not set in " + variant.configPath +
-               ", so it is left out of the page");
+      warn(path, found.lineOf(unset.position),
+           {"$", unset.name, " is used but not set in ", variant.configPath,
+            ", so it is left out of the page"});
     }
   }
 }
@@ -207,13 +270,21 @@ void FindingsReport::reportUnusedNames(const Variant& variant) {
 void FindingsReport::reportUnpairedMarkers(const Variant& variant) {
   for (const auto& entry : variant.tables) {
     const std::string& code = entry.first;
-    LineCounter lines(variant.templateOf(code));
-    for (const UnpairedMarker& marker : unpairedBlockMarkers(variant.templateOf(code))) {
-      const std::string begin = syntax::beginMarker(marker.name);
-      const std::string end = syntax::endMarker(marker.name);
-      warn(variant.templatePathOf(code), lines.lineOf(marker.position),
-           marker.begin ? begin + " has no " + end + " after it, so the block is not filled"
-                        : end + " has no " + begin + " before it, so the block is not filled");
+    TemplateFindings& found = variant.findingsOf(code);
+    const std::vector<UnpairedMarker> unpaired = unpairedBlockMarkers(found.markers());
+    if (unpaired.empty()) continue;
+    const std::string path = variant.templatePathOf(code);
+    // The markers in parts, as syntax::beginMarker and syntax::endMarker
+    // write them.
+    const std::string_view open = syntax::kMarkerOpen, dollar(&syntax::kDollar, 1);
+    for (const UnpairedMarker& marker : unpaired) {
+      const std::string_view name = marker.name;
+      const std::string_view own = marker.begin ? syntax::kBeginClose : syntax::kEndClose;
+      const std::string_view other = marker.begin ? syntax::kEndClose : syntax::kBeginClose;
+      warn(path, found.lineOf(marker.position),
+           {open, dollar, name, own, " has no ", open, dollar, name, other,
+            marker.begin ? " after it, so the block is not filled"
+                         : " before it, so the block is not filled"});
     }
   }
 }
@@ -224,9 +295,9 @@ void FindingsReport::reportPrefixShadows(const Variant& variant) {
   for (const auto& [code, table] : variant.tables) {
     const TemplateIndex* index = indexOf(code);
     if (index == nullptr) continue;
-    LineCounter lines(variant.templateOf(code));
-    for (const PrefixShadow& shadow : findPrefixShadows(*index, table)) {
-      warn(variant.templatePathOf(code), lines.lineOf(shadow.position),
+    TemplateFindings& found = variant.findingsOf(code);
+    for (const PrefixShadow& shadow : findPrefixShadows(*index, table, found.markers())) {
+      warn(variant.templatePathOf(code), found.lineOf(shadow.position),
            "$" + shadow.run + " begins with $" + shadow.name + ", which is set, so $" + shadow.run +
                " becomes the value of " + shadow.name + " followed by '" +
                shadow.run.substr(shadow.name.size()) + "'");
@@ -242,8 +313,9 @@ void FindingsReport::reportUnmatchedOptionValues(const Variant& variant) {
     const ConfigLine* set = variant.sources.lineOf(code, syntax::kOptionListName);
     const int32_t line = set != nullptr ? set->number : 0;
     const std::string templatePathText = variant.templatePathOf(code);
+    TemplateFindings& found = variant.findingsOf(code);
     for (const std::string& value :
-         unmatchedOptionValues(list->second.text, table, variant.templateOf(code))) {
+         unmatchedOptionValues(list->second.text, table, found.text(), found.markers())) {
       const std::string element = syntax::optionText(value);
       warn(variant.configPath, line,
            std::string(syntax::kOptionListName) + " lists '" + value + "', but no line of a kept " +
@@ -346,6 +418,7 @@ void FindingsReport::reportStalePages(const Variant& variant, const std::vector<
 }
 
 void FindingsReport::reportHeldStalePages(const std::vector<std::string>& removed) {
+  const PrintAtEnd print(*this);
   std::set<std::string> told(removed.begin(), removed.end());
   for (const StalePageSearch::Found& found : stalePages_.found()) {
     if (told.insert(found.page.path).second) {
@@ -370,15 +443,16 @@ void FindingsReport::stylesheetCompleted(const char* patchPath, const char* styl
                                          const std::vector<std::string>& blocks,
                                          const std::vector<bool>& appended,
                                          const std::string& stylesheet) {
+  const PrintAtEnd print(*this);
   for (const BlockFinding& block : blocksToAppend(patch, blocks, appended)) {
     warn(patchPath, block.line,
-         "the required block of '" + block.selector + "' would be appended to " + stylesheetPath,
+         {"the required block of '", block.selector, "' would be appended to ", stylesheetPath},
          false);
   }
   for (const BlockFinding& block : blocksEndingInComments(patch, blocks)) {
     warn(patchPath, block.line,
-         "the required block of '" + block.selector +
-             "' has a /* without */ before its closing }, so it ends inside the comment");
+         {"the required block of '", block.selector,
+          "' has a /* without */ before its closing }, so it ends inside the comment"});
   }
   for (const ShadowedBlock& shadow :
        blocksTakenFromShadows(patch, blocks, ruleStylesheet_, rulesFound_)) {

@@ -10,10 +10,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <iosfwd>
+#include <initializer_list>
 #include <map>
+#include <ostream>
 #include <set>
+#include <streambuf>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -91,6 +94,21 @@ class FindingsReport : public VariantNotes {
  private:
   // What the findings of an ended variant read (findings.cpp).
   struct Variant;
+  // Prints what was said when the step that made it ends (findings.cpp).
+  class PrintAtEnd;
+  // Said findings are printed once they pass this many bytes, so that a
+  // write holds a few hundred of them at most.
+  static constexpr std::size_t kPrintedAtOnce = 16384;
+  // The findings said and not yet printed: a stream over a text.
+  class Said : public std::streambuf {
+   public:
+    std::string text;
+
+   protected:
+    int_type overflow(int_type c) override;
+    std::streamsize xsputn(const char* bytes, std::streamsize count) override;
+  };
+
   // The first reading of a text file: its path and what its encoding makes
   // of its content as it was read, before any conversion.
   struct TextFileRead {
@@ -106,7 +124,13 @@ class FindingsReport : public VariantNotes {
 
   // One finding: "varnok: warning: " + file, "(" + line + ")" when there is
   // one, ": " and the sentence. It counts unless `counts` is false.
-  void warn(const std::string& file, int32_t line, const std::string& sentence, bool counts = true);
+  void warn(std::string_view file, int32_t line, const std::string& sentence, bool counts = true);
+  // The same, of a sentence in parts, joined as it is said: a site may have
+  // a hundred thousand findings of one kind.
+  void warn(std::string_view file, int32_t line, std::initializer_list<std::string_view> sentence,
+            bool counts = true);
+  // Prints the findings said and not yet printed, as one write.
+  void printSaid();
 
   // The index of the template of language `code`, or null.
   const TemplateIndex* indexOf(const std::string& code) const;
@@ -129,6 +153,9 @@ class FindingsReport : public VariantNotes {
   void reportStalePage(const StalePage& page, const char* configPath);
 
   std::ostream& err_;
+  Said said_;                    // the findings said and not yet printed on err_
+  std::ostream saying_{&said_};  // what says them into said_
+  std::string warning_;          // the text of the finding being said, kept for the next
   const bool utf8_;
   const bool holdStalePages_;
   int32_t counted_ = 0;
@@ -140,9 +167,9 @@ class FindingsReport : public VariantNotes {
   TemplateIndexes indexes_;                     // of its templates, by code
   // Its language entries that their own template leaves unfilled.
   std::vector<UnfilledLanguageEntry> unfilledEntries_;
-  std::set<std::string> textFilePaths_;         // of the text files read
-  std::vector<TextFileRead> textFiles_;         // in the order first read
-  std::vector<UnstablePage> unstablePages_;     // in the order they were judged
+  std::set<std::string> textFilePaths_;      // of the text files with a finding
+  std::vector<TextFileRead> textFiles_;      // those, in the order first read
+  std::vector<UnstablePage> unstablePages_;  // in the order they were judged
   // The codes of the pages that declare no charset, in the order judged.
   std::vector<std::string> undeclaredCharsets_;
   NameSet eightBitPages_;                           // codes, without -utf8

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -242,4 +243,62 @@ TEST_F(FindingsReportTest, ALanguageEntryItsOwnTemplateLeavesUnfilled) {
   EXPECT_FALSE(report.textFileMissing("", "eng_nyelv", KindAbsent));
   report.variantEnded("q.cfg", "q.htp", plain, one, EntrySources());
   EXPECT_EQ("", lines.str());
+}
+
+namespace {
+
+// A stream buffer that keeps each piece written to it apart.
+class PieceBuffer : public std::streambuf {
+ public:
+  std::vector<std::string> pieces;
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      pieces.emplace_back(1, traits_type::to_char_type(c));
+    }
+    return traits_type::not_eof(c);
+  }
+  std::streamsize xsputn(const char* bytes, std::streamsize count) override {
+    pieces.emplace_back(bytes, static_cast<std::size_t>(count));
+    return count;
+  }
+};
+
+}  // namespace
+
+TEST_F(FindingsReportTest, ManyFindingsArePrintedWholeInOrderAFewHundredAtOnce) {
+  // 3,000 names used but not set, each a finding of its own line: all of
+  // them in text order, every write a run of whole lines, and far fewer
+  // writes than findings.
+  std::string text;
+  LanguageTables tables;
+  insertIfAbsent(tables[""], "", {"p.html", KindFileName, OriginFileName});
+  for (int i = 0; i < 3000; ++i) {
+    const std::string name = "n" + std::to_string(10000 + i);
+    text += "$" + name + "\n";
+    insertIfAbsent(tables[""], name, {"", KindDollar, OriginDiscovered});
+  }
+  const TemplateTexts templates{{"", text}};
+  TemplateIndexes indexes = indexesOf(templates);
+  PieceBuffer buffer;
+  std::ostream err(&buffer);
+  FindingsReport pieces(err);
+  pieces.variantBegins();
+  pieces.templatesIndexed(tables, indexes);
+  pieces.variantEnded("p.cfg", "p.htp", tables, templates, EntrySources());
+  std::string expected;
+  for (int i = 0; i < 3000; ++i) {
+    expected += "varnok: warning: p.htp(" + std::to_string(i + 1) + "): $n" +
+                std::to_string(10000 + i) +
+                " is used but not set in p.cfg, so it is left out of the page\r\n";
+  }
+  std::string printed;
+  for (const std::string& piece : buffer.pieces) {
+    EXPECT_EQ("\r\n", piece.substr(piece.size() - 2));
+    printed += piece;
+  }
+  EXPECT_EQ(expected, printed);
+  EXPECT_LT(buffer.pieces.size(), 100u);
+  EXPECT_EQ(3000, pieces.counted());
 }

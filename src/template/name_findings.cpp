@@ -15,6 +15,9 @@
 
 namespace {
 
+// The entry of the option list, compared without measuring it each time.
+constexpr std::string_view kOptionList = syntax::kOptionListName;
+
 // The end of the run of name characters that follows the "$" at `dollar`.
 std::size_t runEnd(std::string_view text, std::size_t dollar) {
   std::size_t stop = dollar + 1;
@@ -22,24 +25,66 @@ std::size_t runEnd(std::string_view text, std::size_t dollar) {
   return stop;
 }
 
-// Where the first dollar form of `name` stands in the template of `index`,
-// or npos: the dollar form of a name of name characters stands where a "$"
-// is followed by a run of name characters that begins with the name, and
-// the runs that do lie together in sorted order. (Each run so visited begins
-// with a name asked: all the names together visit no more runs than the runs
-// have bytes.)
-std::size_t firstDollarForm(const TemplateIndex& index, const std::string& name) {
-  if (name.find_first_not_of(syntax::kNameCharacters) != std::string::npos) {
-    return index.text().find(syntax::dollarForm(name));
-  }
-  const std::vector<std::string_view>& runs = index.runs();
-  std::size_t first = std::string::npos;
-  for (auto run = std::lower_bound(runs.begin(), runs.end(), std::string_view(name));
-       run != runs.end() && run->substr(0, name.size()) == name; ++run) {
-    first = std::min(first, index.firstDollarOf(*run));
-  }
-  return first;
+bool madeOfNameCharacters(const std::string& name) {
+  return std::all_of(name.begin(), name.end(), syntax::isNameCharacter);
 }
+
+// The sorted runs of a template's index, read for names asked in byte
+// order: each answer is found forward from the last, in steps that double,
+// so that names asked together cost no more than a walk over the runs, and a
+// few names among many runs a few steps each.
+class RunWalk {
+ public:
+  using Runs = std::vector<std::string_view>;
+
+  explicit RunWalk(const TemplateIndex& index)
+      : index_(index), runs_(index.runs()), next_(runs_.begin()) {}
+
+  // The first run not below `name`, which is not below any name asked before.
+  Runs::const_iterator lowerBound(std::string_view name) {
+    std::size_t step = 1;
+    auto from = next_;
+    while (static_cast<std::size_t>(runs_.end() - from) > step && from[step] < name) {
+      from += step;
+      step *= 2;
+    }
+    const auto to =
+        static_cast<std::size_t>(runs_.end() - from) > step ? from + step + 1 : runs_.end();
+    next_ = std::lower_bound(from, to, name);
+    return next_;
+  }
+
+  // Where the first dollar form of `name` stands, or npos: the dollar form of
+  // a name of name characters stands where a "$" is followed by a run of name
+  // characters that begins with the name, and the runs that do lie together
+  // in sorted order. (Each run so visited begins with a name asked: all the
+  // names together visit no more runs than the runs have bytes.)
+  std::size_t firstDollarForm(const std::string& name) {
+    if (!madeOfNameCharacters(name)) return index_.text().find(syntax::dollarForm(name));
+    std::size_t first = std::string::npos;
+    for (auto run = lowerBound(name); run != runs_.end() && run->substr(0, name.size()) == name;
+         ++run) {
+      first = std::min(first, index_.firstDollarOf(*run));
+    }
+    return first;
+  }
+
+  // Whether the template holds a form of `name`: for a name of name
+  // characters, one of the dollar form, the marker and the block markers,
+  // all of which stand where a run of name characters begins with the name,
+  // so that the first run not below it tells; for any other, what its
+  // classification says.
+  bool holdsFormOf(const std::string& name) {
+    if (name.empty() || !madeOfNameCharacters(name)) return index_.kindOf(name) != KindAbsent;
+    const auto run = lowerBound(name);
+    return run != runs_.end() && run->substr(0, name.size()) == name;
+  }
+
+ private:
+  const TemplateIndex& index_;
+  const Runs& runs_;
+  Runs::const_iterator next_;
+};
 
 // The language whose entry `name` is named like, its code folded to lower
 // case, or the empty text: the reader names a language's entry by its code
@@ -63,15 +108,19 @@ bool isLanguageEntryOf(const std::string& name, const std::set<std::string>& fol
 std::vector<UnsetName> unsetNames(const TemplateIndex& index, const PlaceholderTable& table,
                                   const NameSet& switchedOff,
                                   const std::set<std::string>& staleCodes) {
-  std::vector<UnsetName> unset;
+  // Sorted as positions and views of the table's names, which a site may
+  // have a hundred thousand of; made into findings once in order.
+  std::vector<std::pair<std::size_t, std::string_view>> found;
+  RunWalk runs(index);
   for (const auto& [name, value] : table) {
-    if (value.origin != OriginDiscovered || name == syntax::kOptionListName) continue;
+    if (value.origin != OriginDiscovered || name == kOptionList) continue;
     if (switchedOff.count(name) != 0 || isLanguageEntryOf(name, staleCodes)) continue;
-    unset.push_back({firstDollarForm(index, name), name});
+    found.emplace_back(runs.firstDollarForm(name), name);
   }
-  std::sort(unset.begin(), unset.end(), [](const UnsetName& a, const UnsetName& b) {
-    return a.position != b.position ? a.position < b.position : a.name < b.name;
-  });
+  std::sort(found.begin(), found.end());
+  std::vector<UnsetName> unset;
+  unset.reserve(found.size());
+  for (const auto& [position, name] : found) unset.push_back({position, std::string(name)});
   return unset;
 }
 
@@ -82,9 +131,10 @@ std::vector<UnusedName> unusedSetNames(const EntrySources& sources,
     // The reader indexes the template of every language it reads lines of.
     const auto index = indexes.find(code);
     if (index == indexes.end() || !index->second) continue;
+    RunWalk runs(*index->second);
     for (const auto& [name, line] : lines) {
-      if (name == syntax::kOptionListName) continue;
-      if (index->second->kindOf(name) == KindAbsent) unused.push_back({code, name, line.number});
+      if (name == kOptionList) continue;
+      if (!runs.holdsFormOf(name)) unused.push_back({code, name, line.number});
     }
   }
   // A line sets one name: its number orders them as the file does.
@@ -105,7 +155,7 @@ std::vector<UnfilledLanguageEntry> unfilledLanguageEntries(const LanguageTables&
       // tells that its own template holds none.
       if (value.origin != OriginConfigured || value.kind != KindAbsent) continue;
       std::string own = foldedLanguageOf(name);
-      if (own.empty() || index->second->kindOf(name) == KindAbsent) continue;
+      if (own.empty() || !RunWalk(*index->second).holdsFormOf(name)) continue;
       unfilled.emplace(std::move(own), name);
     }
   }
@@ -120,36 +170,40 @@ bool fillsMarkerOfPage(const TemplateIndex& index, const std::string& name, Plac
 
 namespace {
 
-// The names that expansion replaces wherever their dollar form stands (of
-// kind KindDollar, but the option list and the file-name entry), those of
-// them that the configuration sets, and the lengths they have, increasing.
-struct DollarNames {
-  std::unordered_set<std::string_view> replaced, wanted;
-  std::vector<std::size_t> lengths;
-};
-
-DollarNames dollarNamesOf(const PlaceholderTable& table) {
-  DollarNames names;
-  for (const auto& [name, value] : table) {
-    if (name.empty() || value.kind != KindDollar || name == syntax::kOptionListName) continue;
-    names.replaced.insert(name);
-    if (value.origin == OriginConfigured) names.wanted.insert(name);
-    names.lengths.push_back(name.size());
+// The shortest name that expansion takes at the start of each dollar form:
+// of the replaced names of `table` (of kind KindDollar, but the option list
+// and the file-name entry) that are a proper start of a run of `runs`, the
+// shortest, where the configuration sets it; runs without such a name are
+// left out. Both lists are in byte order, so they are read side by side
+// once: the names that start the run at hand are a chain, each a start of
+// the next, and the shortest is at its foot.
+std::vector<std::pair<std::string_view, std::string_view>> shadowingNames(
+    const std::vector<std::string_view>& runs, const PlaceholderTable& table) {
+  struct Started {
+    std::string_view name;
+    bool wanted;
+  };
+  std::vector<Started> chain;
+  std::vector<std::pair<std::string_view, std::string_view>> found;  // run, name
+  auto name = table.begin();
+  auto startsWith = [](std::string_view text, std::string_view start) {
+    return text.substr(0, start.size()) == start;
+  };
+  for (const std::string_view run : runs) {
+    for (; name != table.end() && std::string_view(name->first) <= run; ++name) {
+      const PlaceholderValue& value = name->second;
+      if (name->first.empty() || value.kind != KindDollar || name->first == kOptionList) {
+        continue;
+      }
+      while (!chain.empty() && !startsWith(name->first, chain.back().name)) chain.pop_back();
+      chain.push_back({name->first, value.origin == OriginConfigured});
+    }
+    while (!chain.empty() && !startsWith(run, chain.back().name)) chain.pop_back();
+    if (!chain.empty() && chain.front().name.size() < run.size() && chain.front().wanted) {
+      found.emplace_back(run, chain.front().name);
+    }
   }
-  std::sort(names.lengths.begin(), names.lengths.end());
-  names.lengths.erase(std::unique(names.lengths.begin(), names.lengths.end()), names.lengths.end());
-  return names;
-}
-
-// The length of the name that expansion takes at the start of the dollar
-// form of `run`: of the replaced names that are a proper start of it, the
-// shortest; 0 when none is.
-std::size_t shadowingLength(std::string_view run, const DollarNames& names) {
-  for (std::size_t length : names.lengths) {
-    if (length >= run.size()) break;
-    if (names.replaced.count(run.substr(0, length)) != 0) return length;
-  }
-  return 0;
+  return found;
 }
 
 using Stretches = std::vector<std::pair<std::size_t, std::size_t>>;  // [first, second)
@@ -165,12 +219,10 @@ Stretches removedStretches(const BlockMarkers& markers, const PlaceholderTable& 
         (value.kind != KindBlockWithMarker && value.kind != KindBlock)) {
       continue;
     }
-    const auto begin = markers.begins.find(name);
-    const auto end = markers.ends.find(name);
-    if (begin == markers.begins.end() || end == markers.ends.end()) continue;
+    const MarkerPositions::Range bs = markers.begins.of(name);
+    const MarkerPositions::Range es = markers.ends.of(name);
+    if (bs.empty() || es.empty()) continue;
     std::size_t b = 0, e = 0;
-    const std::vector<std::size_t>& bs = begin->second;
-    const std::vector<std::size_t>& es = end->second;
     while (b < bs.size() && e < es.size() && bs[b] <= es[e]) {
       const std::size_t stop = es[e] + name.size() + syntax::kEndMarkerExtra;
       removed.emplace_back(bs[b], stop);
@@ -215,8 +267,7 @@ bool isOwnUnpairedMarker(std::string_view text, std::size_t dollar, std::size_t 
                          text.substr(dollar - open.size(), open.size()) == open &&
                          text.substr(stop, close.size()) == close;
   if (!ownMarker) return false;
-  const std::string own(name);
-  return markers.begins.count(own) == 0 || markers.ends.count(own) == 0;
+  return !markers.begins.has(name) || !markers.ends.has(name);
 }
 
 // Whether an occurrence of a shadowed dollar form counts: not the name's own
@@ -224,10 +275,8 @@ bool isOwnUnpairedMarker(std::string_view text, std::size_t dollar, std::size_t 
 // a template where some set name shadows a run.
 class ShadowChecks {
  public:
-  ShadowChecks(const std::string& text, const PlaceholderTable& table)
-      : text_(text),
-        markers_(findBlockMarkers(text)),
-        removed_(removedStretches(markers_, table)) {}
+  ShadowChecks(const std::string& text, const PlaceholderTable& table, const BlockMarkers& markers)
+      : text_(text), markers_(markers), removed_(removedStretches(markers_, table)) {}
 
   // For the "$" at `dollar`, followed by `run`, which begins with `name`.
   bool counts(std::size_t dollar, std::string_view name, std::string_view run) const {
@@ -257,7 +306,7 @@ class ShadowChecks {
 
  private:
   const std::string& text_;
-  const BlockMarkers markers_;
+  const BlockMarkers& markers_;
   const Stretches removed_;
 };
 
@@ -265,19 +314,19 @@ class ShadowChecks {
 
 std::vector<PrefixShadow> findPrefixShadows(const TemplateIndex& index,
                                             const PlaceholderTable& table) {
-  const DollarNames names = dollarNamesOf(table);
-  if (names.wanted.empty()) return {};
+  return findPrefixShadows(index, table, findBlockMarkers(index.text()));
+}
+
+std::vector<PrefixShadow> findPrefixShadows(const TemplateIndex& index,
+                                            const PlaceholderTable& table,
+                                            const BlockMarkers& markers) {
   // Which name expansion takes at the start of a run depends on the run
   // only: each distinct run is asked once, and a template whose runs no set
   // name shadows is not read again.
   std::unordered_map<std::string_view, std::vector<std::string_view>> shadowed;  // name -> runs
-  for (const std::string_view run : index.runs()) {
-    const std::size_t length = shadowingLength(run, names);
-    if (length == 0 || names.wanted.count(run.substr(0, length)) == 0) continue;
-    shadowed[run.substr(0, length)].push_back(run);
-  }
+  for (const auto& [run, name] : shadowingNames(index.runs(), table)) shadowed[name].push_back(run);
   if (shadowed.empty()) return {};
-  const ShadowChecks checks(index.text(), table);
+  const ShadowChecks checks(index.text(), table, markers);
   std::vector<PrefixShadow> shadows;
   // The runs of the names whose first place does not count, and the length
   // of each one's name.

@@ -16,6 +16,7 @@
 #include "tables.h"
 
 class TemplateIndex;
+struct BlockMarkers;
 
 // A name that a template uses but nothing sets, and where its first dollar
 // form stands (npos where it has none).
@@ -61,6 +62,12 @@ struct PrefixShadow {
 // which leaves the page.
 std::vector<PrefixShadow> findPrefixShadows(const TemplateIndex& index,
                                             const PlaceholderTable& table);
+
+// The same, where the template's block markers are `markers`
+// (template/block_findings.h), as findBlockMarkers finds them.
+std::vector<PrefixShadow> findPrefixShadows(const TemplateIndex& index,
+                                            const PlaceholderTable& table,
+                                            const BlockMarkers& markers);
 
 // A language entry that its own language's template holds no form of, while
 // the template of another language with a page does: the entry takes its kind

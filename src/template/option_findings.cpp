@@ -74,16 +74,40 @@ std::size_t findOptionOpen(std::string_view text, std::size_t at) {
   return std::string_view::npos;
 }
 
-// Adds to `matched` each value whose option element, of `elements`, could
+// The values whose option element could begin a line, so far; once every
+// value is, nothing further can change the reading, and the scans end.
+class Matched {
+ public:
+  explicit Matched(std::size_t count) : bits_(count, false), left_(count) {}
+
+  void mark(std::size_t index) {
+    if (!bits_[index]) {
+      bits_[index] = true;
+      --left_;
+    }
+  }
+  void markAll() {
+    bits_.assign(bits_.size(), true);
+    left_ = 0;
+  }
+  bool all() const { return left_ == 0; }
+  const std::vector<bool>& bits() const { return bits_; }
+
+ private:
+  std::vector<bool> bits_;
+  std::size_t left_;
+};
+
+// Marks in `matched` each value whose option element, of `elements`, could
 // begin a line of `text`; all of them where an option element holds a "$"
 // before its ">" on its line.
-void matchOptionLines(std::string_view text, const OptionValues& elements,
-                      std::vector<bool>& matched) {
+void matchOptionLines(std::string_view text, const OptionValues& elements, Matched& matched) {
   static const std::string_view element = "<option";
+  if (matched.all()) return;
   // Where the scan from the last element stopped: at its ">", the line's end
   // or a "$"; a later element before that place stops there too.
   std::size_t stop = 0;
-  for (std::size_t at = findOptionOpen(text, 0); at != std::string_view::npos;
+  for (std::size_t at = findOptionOpen(text, 0); at != std::string_view::npos && !matched.all();
        at = findOptionOpen(text, at + 1)) {
     if (!syntax::beginsFolded(text.substr(at), element) || !couldBeginLine(text, at)) continue;
     if (stop <= at) {
@@ -94,10 +118,10 @@ void matchOptionLines(std::string_view text, const OptionValues& elements,
       }
     }
     if (stop < text.size() && text[stop] == syntax::kDollar) {
-      matched.assign(elements.size(), true);
+      matched.markAll();
       return;
     }
-    elements.forEachMatch(text.substr(at), [&](std::size_t index) { matched[index] = true; });
+    elements.forEachMatch(text.substr(at), [&](std::size_t index) { matched.mark(index); });
   }
 }
 
@@ -112,57 +136,67 @@ std::vector<std::string> listedOnce(const std::string& optionList) {
 }
 
 // Every stretch of `templateText` that a configured block of `table` could
-// keep: from its name's first begin marker to its last end marker, found in
-// one pass for each kind of marker; overlapping stretches are read as one.
-void matchKeptBlocks(const PlaceholderTable& table, const std::string& templateText,
-                     const OptionValues& elements, std::vector<bool>& matched) {
-  const BlockMarkers markers = findBlockMarkers(templateText);
+// keep: from its name's first begin marker to its last end marker, of the
+// template's `markers`; overlapping stretches are read as one.
+void matchKeptBlocks(const PlaceholderTable& table, std::string_view templateText,
+                     const BlockMarkers& markers, const OptionValues& elements, Matched& matched) {
   std::vector<std::pair<std::size_t, std::size_t>> kept;
   for (const auto& [name, value] : table) {
     if (value.origin != OriginConfigured ||
         (value.kind != KindBlockWithMarker && value.kind != KindBlock)) {
       continue;
     }
-    const auto begin = markers.begins.find(name);
-    const auto end = markers.ends.find(name);
-    if (begin == markers.begins.end() || end == markers.ends.end()) continue;
-    const std::size_t first = begin->second.front() + name.size() + syntax::kBeginMarkerExtra;
-    const std::size_t last = end->second.back();
+    const MarkerPositions::Range begins = markers.begins.of(name);
+    const MarkerPositions::Range ends = markers.ends.of(name);
+    if (begins.empty() || ends.empty()) continue;
+    const std::size_t first = begins.front() + name.size() + syntax::kBeginMarkerExtra;
+    const std::size_t last = ends.back();
     if (last < first) continue;
     kept.emplace_back(first, last);
   }
   std::sort(kept.begin(), kept.end());
-  const std::string_view text = templateText;
-  for (std::size_t i = 0; i < kept.size();) {
+  for (std::size_t i = 0; i < kept.size() && !matched.all();) {
     std::size_t end = kept[i].second, k = i + 1;
     for (; k < kept.size() && kept[k].first <= end; ++k) end = std::max(end, kept[k].second);
-    matchOptionLines(text.substr(kept[i].first, end - kept[i].first), elements, matched);
+    matchOptionLines(templateText.substr(kept[i].first, end - kept[i].first), elements, matched);
     i = k;
   }
+}
+
+// Whether `text` holds the close of a begin or an end marker: both begin
+// with "_", which is looked for once.
+bool holdsMarkerClose(std::string_view text) {
+  for (std::size_t at = text.find('_'); at != std::string_view::npos; at = text.find('_', at + 1)) {
+    const std::string_view rest = text.substr(at);
+    if (rest.substr(0, syntax::kBeginClose.size()) == syntax::kBeginClose ||
+        rest.substr(0, syntax::kEndClose.size()) == syntax::kEndClose) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // The generous reading: marks each value whose option element could begin a
 // line of a configured text or of what a kept block of the template holds.
 // A configured text that brings block markers along may make a block of any
-// stretch, so then the whole template counts as kept.
+// stretch, so then the whole template counts as kept. The kept blocks, where
+// a page's options stand, are read before the configured texts: the reading
+// ends as soon as every value is marked.
 std::vector<bool> generouslyMatched(const PlaceholderTable& table, const std::string& templateText,
-                                    const OptionValues& elements) {
-  std::vector<bool> matched(elements.size(), false);
+                                    const BlockMarkers& markers, const OptionValues& elements) {
+  constexpr std::string_view kOptionList = syntax::kOptionListName;
+  std::vector<std::string_view> configured;
   bool everywhere = false;
   for (const auto& [name, value] : table) {
-    if (value.origin != OriginConfigured || name == syntax::kOptionListName) continue;
-    matchOptionLines(value.text, elements, matched);
-    if (value.text.find(syntax::kBeginClose) != std::string::npos ||
-        value.text.find(syntax::kEndClose) != std::string::npos) {
-      everywhere = true;
-    }
+    if (value.origin != OriginConfigured || name == kOptionList) continue;
+    configured.push_back(value.text);
+    if (!everywhere && holdsMarkerClose(value.text)) everywhere = true;
   }
-  if (everywhere) {
-    matchOptionLines(templateText, elements, matched);
-  } else {
-    matchKeptBlocks(table, templateText, elements, matched);
-  }
-  return matched;
+  Matched matched(elements.size());
+  if (!everywhere) matchKeptBlocks(table, templateText, markers, elements, matched);
+  for (const std::string_view text : configured) matchOptionLines(text, elements, matched);
+  if (everywhere) matchOptionLines(templateText, elements, matched);
+  return matched.bits();
 }
 
 // The generous reading never misses an offered value, but it may keep one
@@ -233,9 +267,16 @@ class OptionProbe {
 std::vector<std::string> unmatchedOptionValues(const std::string& optionList,
                                                const PlaceholderTable& table,
                                                const std::string& templateText) {
+  return unmatchedOptionValues(optionList, table, templateText, findBlockMarkers(templateText));
+}
+
+std::vector<std::string> unmatchedOptionValues(const std::string& optionList,
+                                               const PlaceholderTable& table,
+                                               const std::string& templateText,
+                                               const BlockMarkers& markers) {
   const std::vector<std::string> values = listedOnce(optionList);
   const OptionValues elements(values);
-  const std::vector<bool> matched = generouslyMatched(table, templateText, elements);
+  const std::vector<bool> matched = generouslyMatched(table, templateText, markers, elements);
   std::vector<std::string> candidates;
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (!matched[i] && !values[i].empty()) candidates.push_back(values[i]);

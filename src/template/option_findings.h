@@ -7,6 +7,8 @@
 
 #include "tables.h"
 
+struct BlockMarkers;
+
 // The values that the option list `optionList` names (split at blanks as the
 // option filter splits it, each value once, in list order) whose option
 // element ("<option value=\"" + value + "\">", A to Z in any case) begins no
@@ -20,3 +22,10 @@
 std::vector<std::string> unmatchedOptionValues(const std::string& optionList,
                                                const PlaceholderTable& table,
                                                const std::string& templateText);
+
+// The same, where the template's block markers are `markers`
+// (template/block_findings.h), as findBlockMarkers finds them.
+std::vector<std::string> unmatchedOptionValues(const std::string& optionList,
+                                               const PlaceholderTable& table,
+                                               const std::string& templateText,
+                                               const BlockMarkers& markers);

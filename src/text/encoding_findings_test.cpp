@@ -171,3 +171,45 @@ TEST(EncodingFindings, TheEncodingsOfATextAreWhatTheSearchesFind) {
     ASSERT_EQ(windows1250Line, textFileEncodings(text, true).windows1250Line);
   }
 }
+
+TEST(EncodingFindings, LongTextsReadAWindowAtATimeFindWhatTheSearchesFind) {
+  // Long random texts: runs of ASCII and of ISO 8859-2 letters from C0 up,
+  // which the windows pass over, between the bytes that matter, so that
+  // findings and sequences stand anywhere in a window, across two, and in
+  // the last one, which overlaps the one before.
+  const std::string pieces[] = {std::string(37, 'a'),
+                                std::string(250, 'b'),
+                                std::string(600, 'c'),
+                                "\n",
+                                std::string(90, '\xE9'),
+                                "\xB1",  // Latin-2 letters
+                                "\xF3\xB3",
+                                "\xC3\xA9",  // "ół", and UTF-8
+                                "\xE2\x80\x93",
+                                "\xF0\x9F\x93\x9A",
+                                "\x96",
+                                "\x84",
+                                "\xC3",
+                                "\xE2\x80",
+                                "\xE8\xB9\xBE",
+                                "\xEF\xBB\xBF"};
+  std::mt19937 random(1250);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    for (std::size_t n = random() % 16; n > 0; --n) {
+      const std::string& piece = pieces[random() % std::size(pieces)];
+      // The bytes that matter are rare: most pieces are runs.
+      if (piece.size() < 30 && random() % 4 != 0) continue;
+      text += piece;
+    }
+    const std::size_t utf8 = findUnconvertedUtf8(text, startsWithByteOrderMark(text) ? 3 : 0);
+    const std::size_t windows1250 = findWindows1250Byte(text);
+    const TextEncodings found = templateEncodings(text);
+    ASSERT_EQ(utf8 == std::string::npos ? 0 : lineOf(text, utf8), found.unconvertedUtf8Line)
+        << testing::PrintToString(text);
+    ASSERT_EQ(windows1250 == std::string::npos ? 0 : lineOf(text, windows1250),
+              found.windows1250Line)
+        << testing::PrintToString(text);
+    ASSERT_EQ(found.windows1250Line, textFileEncodings(text, true).windows1250Line);
+  }
+}
