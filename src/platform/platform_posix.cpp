@@ -276,6 +276,23 @@ bool fileIdentity(const char* path, FileIdentity& identity) {
   return fileIdentity(path, identity, exists);
 }
 
+LookupOutcome lookUpFile(const char* path, FileIdentity& identity, bool& exists) {
+  struct stat info;
+  exists = false;
+  // Where the name itself is missing, a stat would find nothing either; a
+  // link is followed as a stat follows it, and one that names nothing is no
+  // missing name.
+  if (::lstat(path, &info) != 0) {
+    return errno == ENOENT || errno == ENOTDIR ? LookupNothing : LookupOther;
+  }
+  if (S_ISLNK(info.st_mode) && ::stat(path, &info) != 0) return LookupOther;
+  exists = true;
+  if (S_ISDIR(info.st_mode)) return LookupOther;
+  identity.volume = static_cast<std::uint64_t>(info.st_dev);
+  identity.index = static_cast<std::uint64_t>(info.st_ino);
+  return LookupFile;
+}
+
 namespace {
 
 // Reads `fd` to its end onto `bytes`, in pieces. False where a read failed
@@ -315,7 +332,7 @@ bool readKnownSize(int fd, std::size_t expected, ReadBuffer& bytes, SystemFailur
 }  // namespace
 
 ReadOutcome readTextInput(const char* path, ReadBuffer& bytes, FileIdentity& identity,
-                          bool& identified, SystemFailure* failure) {
+                          bool& identified, SystemFailure* failure, bool* heldNoByte) {
   bytes.clear();
   identified = false;
   int fd;
@@ -349,6 +366,8 @@ ReadOutcome readTextInput(const char* path, ReadBuffer& bytes, FileIdentity& ide
                          ? readKnownSize(fd, static_cast<std::size_t>(info.st_size), bytes, failure)
                          : readPiecesToEnd(fd, bytes, failure);
   ::close(fd);
+  // Nothing here translates what is read: the bytes read are the file's.
+  if (heldNoByte != nullptr) *heldNoByte = whole && bytes.size() == 0;
   return whole ? ReadWhole : ReadStopped;
 }
 

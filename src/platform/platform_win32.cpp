@@ -508,8 +508,15 @@ bool fileIdentity(const char* path, FileIdentity& identity, bool& exists) {
   return identified;
 }
 
+LookupOutcome lookUpFile(const char* path, FileIdentity& identity, bool& exists) {
+  // What stands at a name is looked at here as it is, a link too: where it
+  // tells nothing, nothing stands there.
+  if (fileIdentity(path, identity, exists)) return LookupFile;
+  return exists ? LookupOther : LookupNothing;
+}
+
 ReadOutcome readTextInput(const char* path, ReadBuffer& bytes, FileIdentity& identity,
-                          bool& identified, SystemFailure* failure) {
+                          bool& identified, SystemFailure* failure, bool* heldNoByte) {
   bytes.clear();
   identified = false;
   // The runtime refuses to open a directory too, but only by chance of how it
@@ -529,12 +536,16 @@ ReadOutcome readTextInput(const char* path, ReadBuffer& bytes, FileIdentity& ide
   }
   BY_HANDLE_FILE_INFORMATION info;
   const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  // The size of the file, where it tells one, says whether it holds a byte:
+  // text mode may read none of a file that does.
+  bool sized = false;
+  std::uint64_t size = 0;
   if (handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &info)) {
     identity.volume = info.dwVolumeSerialNumber;
     identity.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
     identified = true;
-    const std::uint64_t size =
-        (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    sized = true;
+    size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     // One byte more is room for the line feed that reading back may add.
     if (size < (1u << 30)) bytes.room(static_cast<std::size_t>(size) + 1);
   }
@@ -551,6 +562,7 @@ ReadOutcome readTextInput(const char* path, ReadBuffer& bytes, FileIdentity& ide
     bytes.added(static_cast<std::size_t>(got));
   }
   _close(fd);
+  if (heldNoByte != nullptr) *heldNoByte = whole && (sized ? size == 0 : bytes.size() == 0);
   return whole ? ReadWhole : ReadStopped;
 }
 
