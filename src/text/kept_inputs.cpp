@@ -90,7 +90,7 @@ InputText Generator::readPrepared(const char* path, bool mustExist, InputKind ki
   }
   platform::FileIdentity identity;
   bool exists = false;
-  bool identified = platform::fileIdentity(path, identity, exists);
+  bool identified = kept->lookups().identify(path, identity, exists);
   InputText input;
   if (identified) {
     if (kept->find(identity, kind, utf8_, input)) return input;
@@ -125,7 +125,8 @@ ConfigurationText Generator::readConfigurationText(const char* path) const {
   ConfigurationText configuration;
   KeptTexts* const kept = output_.keptTexts();
   platform::FileIdentity identity;
-  if (kept != nullptr && platform::fileIdentity(path, identity) &&
+  bool exists = false;
+  if (kept != nullptr && kept->lookups().identify(path, identity, exists) &&
       kept->find(identity, InputConfiguration, utf8_, configuration.prepared)) {
     return configuration;
   }

@@ -220,4 +220,46 @@ TEST_F(KeptInputs, AFileDroppedPastTheLimitIsReadAsItIsThen) {
   EXPECT_EQ("BBBBBBBBB\n", textOf(reader, "b.txt", InputTextFile));
 }
 
+TEST_F(KeptInputs, APathIsLookedAtOnceTillTheRunChangesWhatItFound) {
+  makeDir("tpl");
+  EXPECT_EQ("", textOf(reader, "tpl/m.txt", InputTextFile, false));
+  writeFile("tpl/m.txt", "uj\n");
+  EXPECT_EQ("", textOf(reader, "tpl/m.txt", InputTextFile, false)) << "found missing before";
+  // A directory the run makes may hold what was missing.
+  ASSERT_TRUE(output.makeDirectory("www"));
+  EXPECT_EQ("uj\n", textOf(reader, "tpl/m.txt", InputTextFile, false));
+  // A file the run makes, by whichever spelling, is found where it was
+  // missing.
+  EXPECT_EQ("", textOf(reader, "tpl/n.txt", InputTextFile, false));
+  reader.writeIfChanged("tpl/./n.txt", "irt\n");
+  EXPECT_EQ("irt\n", textOf(reader, "tpl/n.txt", InputTextFile, false));
+  // And a file the run replaces is read as it left it, also through a link.
+  writeFile("www/p.txt", "regi\n");
+  std::error_code noLinks;
+  fs::create_symlink(fs::absolute("www/p.txt"), "link.txt", noLinks);
+  const char* through = noLinks ? "www/p.txt" : "link.txt";
+  EXPECT_EQ("regi\n", textOf(reader, through, InputTextFile));
+  reader.writeIfChanged("www/p.txt", "uj\n");
+  EXPECT_EQ("uj\n", textOf(reader, through, InputTextFile));
+}
+
+TEST_F(KeptInputs, WhatAJudgingPassFoundMissingHidesNoFileOfTheRun) {
+  CheckingOutput judge(out, false, false);
+  judge.useKeptTexts(kept);
+  const Generator judging(out, err, &judge);
+  EXPECT_EQ("", textOf(judging, "p.txt", InputTextFile, false));
+  EXPECT_EQ("", textOf(judging, "q.txt", InputTextFile, false));
+  // What the check would have written is read as it would have left it.
+  judging.writeIfChanged("p.txt", "megitelt\n");
+  EXPECT_EQ("megitelt\n", textOf(judging, "p.txt", InputTextFile, false));
+  WritingOutput writing(out, false);
+  writing.useKeptTexts(judge.sharedKeptTexts());
+  const Generator writer(out, err, &writing);
+  EXPECT_EQ("", textOf(writer, "p.txt", InputTextFile, false)) << "the disk, as judged";
+  writer.writeIfChanged("p.txt", "irt\n");
+  writer.writeIfChanged("./q.txt", "masik\n");
+  EXPECT_EQ("irt\n", textOf(writer, "p.txt", InputTextFile, false));
+  EXPECT_EQ("masik\n", textOf(writer, "q.txt", InputTextFile, false));
+}
+
 }  // namespace

@@ -69,13 +69,12 @@ bool replacementWouldFail(const char* path, bool directoryWillExist, SystemFailu
          !platform::mayAddEntries(platform::pathBeside(target, "."), failure);
 }
 
-void removeLeftoverTemporary(const char* path) {
+std::string leftoverTemporary(const char* path) {
   std::string target;
-  if (!platform::resolveLink(path, target)) return;
+  if (!platform::resolveLink(path, target)) return std::string();
   std::string temporary = platform::pathBeside(target, kTemporaryName);
-  if (platform::entryTypeOf(temporary) == platform::EntryRegularFile) {
-    platform::removeFile(temporary);
-  }
+  if (platform::entryTypeOf(temporary) != platform::EntryRegularFile) return std::string();
+  return temporary;
 }
 
 void replaceFileContent(const char* path, const std::string& content) {

@@ -171,7 +171,7 @@ bool removalWouldFail(const char* path, SystemFailure* failure = nullptr);
 // refuses, with the system's reason as the note where it gave one.
 void removeRegularFile(const char* path);
 
-// Removes a regular file at the temporary name in the directory of `path` (of
-// the file a link at `path` names): what a killed run left. Silent; what it
-// cannot remove stays.
-void removeLeftoverTemporary(const char* path);
+// The path of a regular file at the temporary name in the directory of `path`
+// (of the file a link at `path` names): what a killed run left, which the run
+// removes before it writes `path`; the empty text where none stands there.
+std::string leftoverTemporary(const char* path);
