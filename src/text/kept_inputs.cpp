@@ -105,8 +105,10 @@ InputText Generator::readPrepared(const char* path, bool mustExist, InputKind ki
   // when it was asked for. Where nothing stands, a file that may be missing
   // reads as no text (readTextFromDisk), and is not looked for again.
   std::string text;
-  if (exists || mustExist) text = readTextFromDisk(path, identity, identified);
+  bool heldNoByte = false;
+  if (exists || mustExist) text = readTextFromDisk(path, identity, identified, &heldNoByte);
   input = prepared(kind, utf8_, std::make_shared<const std::string>(std::move(text)));
+  input.heldNoByte = heldNoByte ? HeldNoByteYes : HeldNoByteNo;
   if (identified) kept->keep(identity, kind, utf8_, input);
   return input;
 }

@@ -262,4 +262,24 @@ TEST_F(KeptInputs, WhatAJudgingPassFoundMissingHidesNoFileOfTheRun) {
   EXPECT_EQ("masik\n", textOf(writer, "q.txt", InputTextFile, false));
 }
 
+TEST_F(KeptInputs, TheEmptyFilesNoteIsTheReadingsOwn) {
+  writeFile("tpl/ful.ures.def.txt", "");
+  const std::string note = "varnok: note: " + (fs::path("tpl") / "ful.ures.def.txt").string() +
+                           " is there but empty; an empty file counts as missing\r\n";
+  for (int reading = 0; reading < 2; ++reading) {
+    LanguageTables tables;
+    tables[""].emplace("ures", PlaceholderValue("", KindMarker, OriginConfigured));
+    tables[""].emplace("nincs", PlaceholderValue("", KindMarker, OriginConfigured));
+    err.str("");
+    out.str("");
+    reader.loadTextFilePlaceholders(tables, "tpl", false);
+    const std::string said = out.str() + err.str();
+    EXPECT_NE(std::string::npos, said.find(note)) << reading << ": " << said;
+    EXPECT_EQ(std::string::npos, said.find("ful.nincs.def.txt is there")) << reading;
+    // The file that was read empty is empty for the rest of the run, as its
+    // text is.
+    overwrite("tpl/ful.ures.def.txt", "x");
+  }
+}
+
 }  // namespace

@@ -38,6 +38,12 @@ enum InputKind : int32_t {
   InputStylesheet,     // a stylesheet: decided under -utf8
 };
 
+// Whether a file that holds no byte stood where an input was read, as its
+// reading found: a missing path is none. Untold where the text did not come
+// from a reading of the disk by the path (a checking run's own record of it,
+// or a reading as another kind), and the disk is asked then.
+enum HeldNoByte : int8_t { HeldNoByteUntold, HeldNoByteNo, HeldNoByteYes };
+
 // An input file's text as its kind prepared it, and what the preparation
 // found. The texts are shared: what a caller holds stays as it is when the
 // kept texts drop it.
@@ -54,6 +60,8 @@ struct InputText {
   bool takenAsUtf8 = false;
   // A configuration without -utf8: it begins with a UTF-8 byte order mark.
   bool byteOrderMark = false;
+  // Where the text is empty: whether the file held no byte.
+  HeldNoByte heldNoByte = HeldNoByteUntold;
 };
 
 // A configuration file as read: its lines as its kind prepared them (the

@@ -360,9 +360,9 @@ namespace {
 // Reads the file at `path` whole into `bytes` (platform::readTextInput), with
 // readTextFromDisk's errors.
 void readWhole(const char* path, platform::ReadBuffer& bytes, platform::FileIdentity& identity,
-               bool& identified) {
+               bool& identified, bool* heldNoByte = nullptr) {
   SystemFailure failure;
-  switch (platform::readTextInput(path, bytes, identity, identified, &failure)) {
+  switch (platform::readTextInput(path, bytes, identity, identified, &failure, heldNoByte)) {
     case platform::ReadNotOpened:
       throw ProgramError(std::string("nyitasi hiba: ") + path, platform::failureReason(failure));
     case platform::ReadStopped:
@@ -374,10 +374,11 @@ void readWhole(const char* path, platform::ReadBuffer& bytes, platform::FileIden
 
 }  // namespace
 
-std::string readTextFromDisk(const char* path, platform::FileIdentity& identity, bool& identified) {
+std::string readTextFromDisk(const char* path, platform::FileIdentity& identity, bool& identified,
+                             bool* heldNoByte) {
   ReadScratch scratch;
   platform::ReadBuffer& bytes = scratch.buffer();
-  readWhole(path, bytes, identity, identified);
+  readWhole(path, bytes, identity, identified, heldNoByte);
   std::string text;
   appendNormalised(bytes.data(), bytes.size(), true, text);
   return text;

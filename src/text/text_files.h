@@ -72,8 +72,10 @@ std::string readTextFromDisk(const char* path, bool mustExist, platform::FileIde
                              bool& identified);
 
 // readTextFromDisk of a file that stands at `path`, found there by its
-// identity: it is not looked for first.
-std::string readTextFromDisk(const char* path, platform::FileIdentity& identity, bool& identified);
+// identity: it is not looked for first. `heldNoByte`, when given, tells
+// whether the file holds no byte (platform::readTextInput).
+std::string readTextFromDisk(const char* path, platform::FileIdentity& identity, bool& identified,
+                             bool* heldNoByte = nullptr);
 
 // True when readTextFromDisk(path, mustExist) gives `content`, with its
 // errors; where not, `text` is what it gives. The file's bytes are read once
