@@ -262,6 +262,42 @@ TEST_F(KeptInputs, WhatAJudgingPassFoundMissingHidesNoFileOfTheRun) {
   EXPECT_EQ("masik\n", textOf(writer, "q.txt", InputTextFile, false));
 }
 
+TEST_F(KeptInputs, AConfigurationAndAnotherKindOfTheSameFileAreReadOnce) {
+  const std::string lines = "index.html\nK\n\tk.hu \n";
+  writeFile("a.cfg", lines);
+  writeFile("b.cfg", lines);
+  EXPECT_EQ("index.html\nK\nk.hu\n", textOf(reader, "a.cfg", InputTemplate));
+  EXPECT_EQ("index.html\nK\nk.hu\n", *reader.readConfigurationText("b.cfg").prepared.text);
+  overwrite("a.cfg", "xxxxxxxxxxxxxxxxx\n");
+  overwrite("b.cfg", "xxxxxxxxxxxxxxxxx\n");
+  const ConfigurationText fromTemplate = reader.readConfigurationText("a.cfg");
+  EXPECT_EQ("index.html\nK\nk.hu\n", *fromTemplate.prepared.text);
+  EXPECT_FALSE(fromTemplate.prepared.byteOrderMark);
+  EXPECT_EQ("index.html\nK\nk.hu\n", textOf(reader, "b.cfg", InputTemplate));
+  // Under -utf8 the configuration is decided from the same text.
+  const Generator utf8(out, err, &output, nullptr, false, true);
+  writeFile("l.cfg", "\xe1rv\xedz\n");
+  EXPECT_EQ("\xe1rv\xedz\n", textOf(reader, "l.cfg", InputTemplate));
+  overwrite("l.cfg", "xxxxxx\n");
+  const ConfigurationText decided = utf8.readConfigurationText("l.cfg");
+  EXPECT_EQ("\xc3\xa1rv\xc3\xadz\n", *decided.prepared.text);
+  EXPECT_EQ(DecidedIso8859_2, decided.prepared.decided);
+  // A text read with a byte order mark at its start does not tell whether
+  // the bytes began with it: the configuration is read from its bytes.
+  writeFile("m.cfg", "\xEF\xBB\xBFindex.html\n");
+  EXPECT_EQ("\xEF\xBB\xBFindex.html\n", textOf(reader, "m.cfg", InputTemplate));
+  overwrite("m.cfg", "\xEF\xBB\xBFmasik.html\n");
+  const ConfigurationText marked = reader.readConfigurationText("m.cfg");
+  EXPECT_EQ("masik.html\n", *marked.prepared.text);
+  EXPECT_TRUE(marked.prepared.byteOrderMark);
+  // Read as a configuration first, with its mark, a file reads as a
+  // template as reading gives it.
+  writeFile("n.cfg", "\xEF\xBB\xBF\tindex.html\n");
+  EXPECT_EQ("index.html\n", *reader.readConfigurationText("n.cfg").prepared.text);
+  overwrite("n.cfg", "xxxxxxxxxxxxxxx\n");
+  EXPECT_EQ("\xEF\xBB\xBF\tindex.html\n", textOf(reader, "n.cfg", InputTemplate));
+}
+
 TEST_F(KeptInputs, TheEmptyFilesNoteIsTheReadingsOwn) {
   writeFile("tpl/ful.ures.def.txt", "");
   const std::string note = "varnok: note: " + (fs::path("tpl") / "ful.ures.def.txt").string() +

@@ -51,8 +51,8 @@ struct InputText {
   // The text as the kind prepared it.
   std::shared_ptr<const std::string> text;
   // The text that reading the file back gives (normalisedText); none for a
-  // configuration, whose lines are taken from its bytes, and none under
-  // -utf8 for a template, a patch or a stylesheet that was converted.
+  // configuration whose reading stopped before its end, and none under -utf8
+  // for a template, a patch or a stylesheet that was converted.
   std::shared_ptr<const std::string> read;
   // Under -utf8, what the file was decided as; else DecidedUtf8.
   DecidedEncoding decided = DecidedUtf8;
