@@ -35,10 +35,11 @@ InputText prepared(InputKind kind, bool utf8, SharedText read) {
     input.decided = decided.encoding;
     if (decided.utf8 != text) {
       input.text = std::make_shared<const std::string>(std::move(decided.utf8));
-      // Only a text file's reader asks for the text as read besides; for
-      // the others it is not kept beside the converted one, and reading such
-      // a file back reads the disk.
-      if (kind != InputTextFile) input.read.reset();
+      // Only a text file's reader asks for the text as read besides, and the
+      // run reads back the stylesheet it writes; for the others it is not
+      // kept beside the converted one, and reading such a file back reads
+      // the disk.
+      if (kind != InputTextFile && kind != InputStylesheet) input.read.reset();
     }
   } else if (input.takenAsUtf8) {
     // A byte order mark is no content; converted, it would become a

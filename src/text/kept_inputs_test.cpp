@@ -318,4 +318,14 @@ TEST_F(KeptInputs, TheEmptyFilesNoteIsTheReadingsOwn) {
   }
 }
 
+TEST_F(KeptInputs, UnderUtf8AConvertedStylesheetIsReadBackFromItsReading) {
+  const Generator utf8(out, err, &output, nullptr, false, true);
+  writeFile("www/s.css", "a\xe1 { }\n");
+  EXPECT_EQ("a\xc3\xa1 { }\n", utf8.readInput("www/s.css", false, InputStylesheet));
+  overwrite("www/s.css", "bbbbbbb");
+  out.str("");
+  EXPECT_EQ("a\xe1 { }\n", utf8.writeIfChanged("www/s.css", "a\xe1 { }\n"));
+  EXPECT_EQ(" + www/s.css maradt\r\n", out.str());
+}
+
 }  // namespace

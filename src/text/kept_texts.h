@@ -52,7 +52,7 @@ struct InputText {
   std::shared_ptr<const std::string> text;
   // The text that reading the file back gives (normalisedText); none for a
   // configuration whose reading stopped before its end, and none under -utf8
-  // for a template, a patch or a stylesheet that was converted.
+  // for a template or a patch that was converted.
   std::shared_ptr<const std::string> read;
   // Under -utf8, what the file was decided as; else DecidedUtf8.
   DecidedEncoding decided = DecidedUtf8;
