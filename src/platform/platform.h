@@ -189,6 +189,12 @@ bool isRealDirectory(const std::string& path);
 // link that names nothing (a dangling link).
 bool resolveLink(const char* path, std::string& target, SystemFailure* failure = nullptr);
 
+// resolveLink that tells besides, in `exists`, whether anything stands at
+// `target`, as pathFileExists(target) tells it: on POSIX from the one lstat
+// of `path` where no link stands there.
+bool resolveLink(const char* path, std::string& target, bool& exists,
+                 SystemFailure* failure = nullptr);
+
 // The path of the file `name` in the directory of the file `path`.
 std::string pathBeside(const std::string& path, const char* name);
 
@@ -268,7 +274,7 @@ bool fileIdentity(const char* path, FileIdentity& identity);
 
 // fileIdentity that also tells, in `exists`, whether anything stands at
 // `path` that can be looked at, as pathFileExists tells it: a directory does.
-// On POSIX the same one stat.
+// The lookUpFile below that tells only whether it found a file (portable.cpp).
 bool fileIdentity(const char* path, FileIdentity& identity, bool& exists);
 
 // What a lookup of a path for the file there found.

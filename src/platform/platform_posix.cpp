@@ -186,12 +186,21 @@ bool isRealDirectory(const std::string& path) {
 }
 
 bool resolveLink(const char* path, std::string& target, SystemFailure* failure) {
+  bool exists = false;
+  return resolveLink(path, target, exists, failure);
+}
+
+bool resolveLink(const char* path, std::string& target, bool& exists, SystemFailure* failure) {
   struct stat info;
-  if (::lstat(path, &info) != 0 || !S_ISLNK(info.st_mode)) {
+  // What no lstat finds, no stat finds either; what is no link is what a
+  // stat finds.
+  exists = ::lstat(path, &info) == 0;
+  if (!exists || !S_ISLNK(info.st_mode)) {
     target = path;
     return true;
   }
-  // The whole chain of links is followed; a dangling one has no real path.
+  // The whole chain of links is followed; a dangling one has no real path,
+  // and one that has names what stands there.
   errno = 0;
   char* real = ::realpath(path, nullptr);
   if (!real) return failed(failure, ENOENT);
@@ -257,15 +266,6 @@ bool mayRemoveFile(const std::string& path, SystemFailure* failure) {
 bool directoryIdentity(const std::string& path, DirectoryIdentity& identity) {
   struct stat info;
   if (::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
-  identity.volume = static_cast<std::uint64_t>(info.st_dev);
-  identity.index = static_cast<std::uint64_t>(info.st_ino);
-  return true;
-}
-
-bool fileIdentity(const char* path, FileIdentity& identity, bool& exists) {
-  struct stat info;
-  exists = ::stat(path, &info) == 0;
-  if (!exists || S_ISDIR(info.st_mode)) return false;
   identity.volume = static_cast<std::uint64_t>(info.st_dev);
   identity.index = static_cast<std::uint64_t>(info.st_ino);
   return true;
