@@ -1,6 +1,7 @@
 #include "text/kept_texts.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 bool KeptTexts::find(const platform::FileIdentity& identity, InputKind kind, bool utf8,
@@ -92,42 +93,59 @@ bool PathLookups::recall(const char* path, platform::FileIdentity& identity, boo
 
 bool PathLookups::lookUp(const char* path, platform::FileIdentity& identity, bool& exists,
                          bool remember) {
-  const auto found = paths_.find(path);
+  const Paths::iterator found = find(path);
   if (found != paths_.end()) {
     exists = found->second.identified;
     if (exists) identity = found->second.file;
     return exists;
   }
   const platform::LookupOutcome outcome = platform::lookUpFile(path, identity, exists);
-  if (!remember) return outcome == platform::LookupFile;
+  if (!remember || outcome == platform::LookupOther) return outcome == platform::LookupFile;
   Lookup lookup;
-  switch (outcome) {
-    case platform::LookupFile:
-      lookup.identified = true;
-      lookup.file = identity;
-      foundAt_[identity].emplace_back(path);
-      paths_.emplace(path, lookup);
-      return true;
-    case platform::LookupNothing:
-      // Where the directory cannot be told, a file made in it could not be
-      // told from one made elsewhere.
-      if (directoryOf(path, lookup.directory)) {
-        missingIn_[lookup.directory].emplace_back(path);
-        paths_.emplace(path, lookup);
-      }
-      return false;
-    case platform::LookupOther:
-      break;
+  lookup.identified = outcome == platform::LookupFile;
+  lookup.file = identity;
+  // Where the directory cannot be told, a file made in it could not be told
+  // from one made elsewhere.
+  if (!lookup.identified && !directoryOf(path, lookup.directory)) return false;
+  const std::string* const spelled = &paths_.emplace(probe_, lookup).first->first;
+  if (lookup.identified) {
+    foundAt_.emplace(identity, spelled);
+  } else {
+    missingIn_.emplace(lookup.directory, spelled);
   }
-  return false;
+  return lookup.identified;
+}
+
+PathLookups::Paths::iterator PathLookups::find(const char* path) {
+  probe_.assign(path);
+  return paths_.find(probe_);
+}
+
+void PathLookups::erase(Paths::iterator found) {
+  const std::string* const spelled = &found->first;
+  const auto unlist = [spelled](auto& lists, const auto& key) {
+    const auto range = lists.equal_range(key);
+    for (auto listed = range.first; listed != range.second; ++listed) {
+      if (listed->second == spelled) {
+        lists.erase(listed);
+        return;
+      }
+    }
+  };
+  if (found->second.identified) {
+    unlist(foundAt_, found->second.file);
+  } else {
+    unlist(missingIn_, found->second.directory);
+  }
+  paths_.erase(found);
 }
 
 bool PathLookups::directoryOf(const char* path, platform::DirectoryIdentity& directory) {
   // The directory is what stands before the last name, "." where nothing
   // does; the last name must name an entry of it.
   const std::string within = platform::pathBeside(path, ".");
-  const std::string name = path + (within.size() - 1);
-  if (name.empty() || name == "." || name == "..") return false;
+  const char* const name = path + (within.size() - 1);
+  if (*name == '\0' || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
   const auto known = directories_.find(within);
   if (known != directories_.end()) {
     directory = known->second;
@@ -138,32 +156,17 @@ bool PathLookups::directoryOf(const char* path, platform::DirectoryIdentity& dir
   return true;
 }
 
-template <typename Key>
-void PathLookups::unlist(std::map<Key, std::vector<std::string>>& lists, const Key& key,
-                         const std::string& path) {
-  const auto list = lists.find(key);
-  if (list == lists.end()) return;
-  std::vector<std::string>& paths = list->second;
-  paths.erase(std::remove(paths.begin(), paths.end(), path), paths.end());
-  if (paths.empty()) lists.erase(list);
-}
-
 void PathLookups::forgetFile(const platform::FileIdentity& identity) {
-  const auto list = foundAt_.find(identity);
-  if (list == foundAt_.end()) return;
-  for (const std::string& path : list->second) paths_.erase(path);
-  foundAt_.erase(list);
+  const auto range = foundAt_.equal_range(identity);
+  for (auto listed = range.first; listed != range.second; ++listed) {
+    paths_.erase(paths_.find(*listed->second));
+  }
+  foundAt_.erase(range.first, range.second);
 }
 
 void PathLookups::forgetPath(const char* path) {
-  const auto found = paths_.find(path);
-  if (found == paths_.end()) return;
-  if (found->second.identified) {
-    unlist(foundAt_, found->second.file, found->first);
-  } else {
-    unlist(missingIn_, found->second.directory, found->first);
-  }
-  paths_.erase(found);
+  const Paths::iterator found = find(path);
+  if (found != paths_.end()) erase(found);
 }
 
 void PathLookups::fileMade(const char* path) {
@@ -174,10 +177,11 @@ void PathLookups::fileMade(const char* path) {
     forgetAll();
     return;
   }
-  const auto list = missingIn_.find(directory);
-  if (list == missingIn_.end()) return;
-  for (const std::string& missing : list->second) paths_.erase(missing);
-  missingIn_.erase(list);
+  const auto range = missingIn_.equal_range(directory);
+  for (auto listed = range.first; listed != range.second; ++listed) {
+    paths_.erase(paths_.find(*listed->second));
+  }
+  missingIn_.erase(range.first, range.second);
 }
 
 void PathLookups::forgetAll() {

@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/platform.h"
@@ -114,23 +115,26 @@ class PathLookups {
     platform::FileIdentity file;            // identified: the file found
     platform::DirectoryIdentity directory;  // else: where nothing was found
   };
+  using Paths = std::unordered_map<std::string, Lookup>;
 
   // identify, and `remember` whether a lookup made now is remembered.
   bool lookUp(const char* path, platform::FileIdentity& identity, bool& exists, bool remember);
+  // The remembered lookup of `path`, or none.
+  Paths::iterator find(const char* path);
+  // Drops the remembered lookup `found`, and its place in the lists below.
+  void erase(Paths::iterator found);
   // The identity of the directory in which the last name of `path` is looked
   // up, in `directory`; false where it cannot be told, or where that name is
   // none ("", "." or "..").
   bool directoryOf(const char* path, platform::DirectoryIdentity& directory);
-  // Removes `path` from the paths listed under `key` in `lists`.
-  template <typename Key>
-  static void unlist(std::map<Key, std::vector<std::string>>& lists, const Key& key,
-                     const std::string& path);
 
-  std::map<std::string, Lookup, std::less<>> paths_;
+  Paths paths_;
+  // What find looks for, in memory kept from one lookup to the next.
+  std::string probe_;
   // The paths whose lookup found each file, and those that found nothing in
-  // each directory.
-  std::map<platform::FileIdentity, std::vector<std::string>> foundAt_;
-  std::map<platform::DirectoryIdentity, std::vector<std::string>> missingIn_;
+  // each directory: the keys of `paths_`.
+  std::multimap<platform::FileIdentity, const std::string*> foundAt_;
+  std::multimap<platform::DirectoryIdentity, const std::string*> missingIn_;
   // The identities of the directories looked in, by their paths.
   std::map<std::string, platform::DirectoryIdentity, std::less<>> directories_;
 };
