@@ -139,8 +139,17 @@ class OutputFiles {
   // not, `text` is what it gives. A file's bytes that are `content` already
   // are compared as they are, and no text is made of them.
   bool readsBackAs(const char* path, const std::string& content, std::string& text);
-  // Drops every kept text of the file at `path`, where a file stands there.
-  void forgetTextsAt(const char* path);
+  // Drops every kept text of the file at `path`, where a file stands there,
+  // and what is remembered of a lookup of `path` or of that file
+  // (text/kept_texts.h: PathLookups). True where a file stood there; false
+  // also where this output keeps no texts.
+  bool forgetTextsAt(const char* path);
+  // Where a file was made at `path` in place of nothing: drops the lookups
+  // that found nothing in its directory.
+  void fileMadeAt(const char* path);
+  // Drops every lookup of a path: after a directory is made, or a file
+  // removed.
+  void forgetLookups();
 
   std::ostream& out_;
   const bool quiet_;

@@ -70,6 +70,44 @@ TEST_F(FileIdentityTest, TellsWhetherAnythingStandsWhereItFindsNoFile) {
   }
 }
 
+TEST_F(FileIdentityTest, ALookupTellsWhereNothingAtAllStandsAtTheName) {
+  writeFile("a.txt", "x");
+  makeDir("dir");
+  struct {
+    const char* path;
+    platform::LookupOutcome outcome;
+  } cases[] = {{"a.txt", platform::LookupFile},
+               {"./a.txt", platform::LookupFile},
+               {"dir", platform::LookupOther},
+               {"missing.txt", platform::LookupNothing},
+               {"dir/missing.txt", platform::LookupNothing},
+               {"missing/x.txt", platform::LookupNothing},
+               {"a.txt/x", platform::LookupNothing}};
+  for (const auto& c : cases) {
+    platform::FileIdentity identity, told;
+    bool exists = false, existsAsTold = false;
+    const bool identified = platform::fileIdentity(c.path, told, existsAsTold);
+    EXPECT_EQ(c.outcome, platform::lookUpFile(c.path, identity, exists)) << c.path;
+    EXPECT_EQ(existsAsTold, exists) << c.path;
+    EXPECT_EQ(identified, c.outcome == platform::LookupFile) << c.path;
+    if (identified) {
+      EXPECT_EQ(told, identity) << c.path;
+    }
+  }
+  std::error_code noLinks;
+  fs::create_symlink("a.txt", "link.txt", noLinks);
+  if (noLinks) GTEST_SKIP() << "no symbolic links here: " << noLinks.message();
+  fs::create_symlink("nowhere.txt", "dangling.txt");
+  platform::FileIdentity identity;
+  bool exists = false;
+  EXPECT_EQ(platform::LookupFile, platform::lookUpFile("link.txt", identity, exists));
+  EXPECT_EQ(identityOf("a.txt"), identity) << "the file the link names";
+  // A link that names nothing is something at the name: making the file it
+  // names, anywhere, would put a file there.
+  EXPECT_EQ(platform::LookupOther, platform::lookUpFile("dangling.txt", identity, exists));
+  EXPECT_EQ(platform::pathFileExists("dangling.txt"), exists);
+}
+
 TEST_F(FileIdentityTest, ABufferReadIntoAgainHoldsTheLastFileAlone) {
   const std::string large = std::string(200000, 'a') + "\nvege";
   writeFile("large.txt", large);
@@ -115,6 +153,21 @@ TEST_F(FileIdentityTest, ReadsAWholeFileAndTellsTheIdentityOfWhatItOpened) {
   EXPECT_EQ(platform::ReadWhole, platform::readTextInput("empty.txt", read, identity, identified));
   EXPECT_EQ("", read);
   EXPECT_EQ(identityOf("empty.txt"), identity);
+}
+
+TEST_F(FileIdentityTest, ReadingTellsWhetherTheFileHeldNoByte) {
+  writeFile("empty.txt", "");
+  writeFile("line.txt", "\n");
+  std::string read;
+  platform::FileIdentity identity;
+  bool identified = false;
+  bool heldNoByte = false;
+  ASSERT_EQ(platform::ReadWhole,
+            platform::readTextInput("empty.txt", read, identity, identified, nullptr, &heldNoByte));
+  EXPECT_TRUE(heldNoByte);
+  ASSERT_EQ(platform::ReadWhole,
+            platform::readTextInput("line.txt", read, identity, identified, nullptr, &heldNoByte));
+  EXPECT_FALSE(heldNoByte);
 }
 
 TEST_F(FileIdentityTest, ReadingTellsWhyAFileWasNotOpened) {

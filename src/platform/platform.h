@@ -189,6 +189,12 @@ bool isRealDirectory(const std::string& path);
 // link that names nothing (a dangling link).
 bool resolveLink(const char* path, std::string& target, SystemFailure* failure = nullptr);
 
+// resolveLink that tells besides, in `exists`, whether anything stands at
+// `target`, as pathFileExists(target) tells it: on POSIX from the one lstat
+// of `path` where no link stands there.
+bool resolveLink(const char* path, std::string& target, bool& exists,
+                 SystemFailure* failure = nullptr);
+
 // The path of the file `name` in the directory of the file `path`.
 std::string pathBeside(const std::string& path, const char* name);
 
@@ -239,6 +245,9 @@ struct DirectoryIdentity {
   bool operator==(const DirectoryIdentity& other) const {
     return volume == other.volume && index == other.index;
   }
+  bool operator<(const DirectoryIdentity& other) const {
+    return volume != other.volume ? volume < other.volume : index < other.index;
+  }
 };
 
 // What tells one file from every other, however its path is spelled and by
@@ -265,8 +274,23 @@ bool fileIdentity(const char* path, FileIdentity& identity);
 
 // fileIdentity that also tells, in `exists`, whether anything stands at
 // `path` that can be looked at, as pathFileExists tells it: a directory does.
-// On POSIX the same one stat.
+// The lookUpFile below that tells only whether it found a file (portable.cpp).
 bool fileIdentity(const char* path, FileIdentity& identity, bool& exists);
+
+// What a lookup of a path for the file there found.
+enum LookupOutcome {
+  LookupFile,     // a file, whose identity is told
+  LookupNothing,  // nothing at all at the path's last name, not even a link:
+                  // only an entry made there, or a directory made on the way,
+                  // puts something there
+  LookupOther,    // anything else: a directory, a link that names nothing,
+                  // what cannot be looked at
+};
+
+// fileIdentity(path, identity, exists), which tells besides which of the
+// three it found. On POSIX one lstat, and one stat more where a link stands
+// at the path.
+LookupOutcome lookUpFile(const char* path, FileIdentity& identity, bool& exists);
 
 // What reading a file whole gave.
 enum ReadOutcome {
@@ -319,15 +343,20 @@ class ReadBuffer {
 // query of its size and one read: a file that grows meanwhile is read as it
 // was when its size was asked, one that shrinks to where it ends; any other
 // file (a device, a file of /proc whose size reads as 0) is read in pieces
-// to its end. `failure` tells why it was not opened or why reading stopped.
+// to its end. `failure` tells why it was not opened or why reading stopped;
+// `heldNoByte`, where the file was read whole, whether it holds no byte at
+// all (on Windows a file that begins with a Ctrl-Z reads as no text and does
+// hold one).
 ReadOutcome readTextInput(const char* path, ReadBuffer& bytes, FileIdentity& identity,
-                          bool& identified, SystemFailure* failure = nullptr);
+                          bool& identified, SystemFailure* failure = nullptr,
+                          bool* heldNoByte = nullptr);
 
 // readTextInput into a string.
 inline ReadOutcome readTextInput(const char* path, std::string& bytes, FileIdentity& identity,
-                                 bool& identified, SystemFailure* failure = nullptr) {
+                                 bool& identified, SystemFailure* failure = nullptr,
+                                 bool* heldNoByte = nullptr) {
   ReadBuffer read;
-  const ReadOutcome outcome = readTextInput(path, read, identity, identified, failure);
+  const ReadOutcome outcome = readTextInput(path, read, identity, identified, failure, heldNoByte);
   bytes.assign(read.data() == nullptr ? "" : read.data(), read.size());
   return outcome;
 }

@@ -186,12 +186,21 @@ bool isRealDirectory(const std::string& path) {
 }
 
 bool resolveLink(const char* path, std::string& target, SystemFailure* failure) {
+  bool exists = false;
+  return resolveLink(path, target, exists, failure);
+}
+
+bool resolveLink(const char* path, std::string& target, bool& exists, SystemFailure* failure) {
   struct stat info;
-  if (::lstat(path, &info) != 0 || !S_ISLNK(info.st_mode)) {
+  // What no lstat finds, no stat finds either; what is no link is what a
+  // stat finds.
+  exists = ::lstat(path, &info) == 0;
+  if (!exists || !S_ISLNK(info.st_mode)) {
     target = path;
     return true;
   }
-  // The whole chain of links is followed; a dangling one has no real path.
+  // The whole chain of links is followed; a dangling one has no real path,
+  // and one that has names what stands there.
   errno = 0;
   char* real = ::realpath(path, nullptr);
   if (!real) return failed(failure, ENOENT);
@@ -262,18 +271,26 @@ bool directoryIdentity(const std::string& path, DirectoryIdentity& identity) {
   return true;
 }
 
-bool fileIdentity(const char* path, FileIdentity& identity, bool& exists) {
-  struct stat info;
-  exists = ::stat(path, &info) == 0;
-  if (!exists || S_ISDIR(info.st_mode)) return false;
-  identity.volume = static_cast<std::uint64_t>(info.st_dev);
-  identity.index = static_cast<std::uint64_t>(info.st_ino);
-  return true;
-}
-
 bool fileIdentity(const char* path, FileIdentity& identity) {
   bool exists = false;
   return fileIdentity(path, identity, exists);
+}
+
+LookupOutcome lookUpFile(const char* path, FileIdentity& identity, bool& exists) {
+  struct stat info;
+  exists = false;
+  // Where the name itself is missing, a stat would find nothing either; a
+  // link is followed as a stat follows it, and one that names nothing is no
+  // missing name.
+  if (::lstat(path, &info) != 0) {
+    return errno == ENOENT || errno == ENOTDIR ? LookupNothing : LookupOther;
+  }
+  if (S_ISLNK(info.st_mode) && ::stat(path, &info) != 0) return LookupOther;
+  exists = true;
+  if (S_ISDIR(info.st_mode)) return LookupOther;
+  identity.volume = static_cast<std::uint64_t>(info.st_dev);
+  identity.index = static_cast<std::uint64_t>(info.st_ino);
+  return LookupFile;
 }
 
 namespace {
@@ -315,7 +332,7 @@ bool readKnownSize(int fd, std::size_t expected, ReadBuffer& bytes, SystemFailur
 }  // namespace
 
 ReadOutcome readTextInput(const char* path, ReadBuffer& bytes, FileIdentity& identity,
-                          bool& identified, SystemFailure* failure) {
+                          bool& identified, SystemFailure* failure, bool* heldNoByte) {
   bytes.clear();
   identified = false;
   int fd;
@@ -349,6 +366,8 @@ ReadOutcome readTextInput(const char* path, ReadBuffer& bytes, FileIdentity& ide
                          ? readKnownSize(fd, static_cast<std::size_t>(info.st_size), bytes, failure)
                          : readPiecesToEnd(fd, bytes, failure);
   ::close(fd);
+  // Nothing here translates what is read: the bytes read are the file's.
+  if (heldNoByte != nullptr) *heldNoByte = whole && bytes.size() == 0;
   return whole ? ReadWhole : ReadStopped;
 }
 

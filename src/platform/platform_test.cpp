@@ -347,6 +347,21 @@ TEST_F(PlatformFileTest, ResolveLinkNamesTheFileBehindALink) {
   EXPECT_FALSE(platform::resolveLink("dangling", target));
 }
 
+TEST_F(PlatformFileTest, ResolveLinkTellsWhetherItsTargetStands) {
+  std::error_code noLinks;
+  std::filesystem::create_symlink(native("dir/inner.txt"), "link", noLinks);
+  const char* paths[] = {"file.txt", "missing", "dir", "file.txt/below", "link"};
+  for (const char* path : paths) {
+    if (noLinks && std::string(path) == "link") continue;
+    std::string target;
+    bool exists = false;
+    ASSERT_TRUE(platform::resolveLink(native(path).c_str(), target, exists)) << path;
+    EXPECT_EQ(platform::pathFileExists(target.c_str()), exists) << path;
+    EXPECT_EQ(std::string(path) != "missing" && std::string(path) != "file.txt/below", exists)
+        << path;
+  }
+}
+
 TEST(PlatformPathTest, PathBesideTakesTheFilesDirectory) {
   struct {
     const char* path;

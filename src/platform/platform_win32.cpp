@@ -398,6 +398,12 @@ bool resolveLink(const char* path, std::string& target, SystemFailure* failure) 
   return true;
 }
 
+bool resolveLink(const char* path, std::string& target, bool& exists, SystemFailure* failure) {
+  if (!resolveLink(path, target, failure)) return false;
+  exists = pathFileExists(target.c_str());
+  return true;
+}
+
 bool mayAddEntries(const std::string& directory, SystemFailure* failure) {
   HANDLE handle = CreateFileW(widePath(directory).c_str(), FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -502,14 +508,16 @@ bool fileIdentity(const char* path, FileIdentity& identity) {
   return true;
 }
 
-bool fileIdentity(const char* path, FileIdentity& identity, bool& exists) {
-  const bool identified = fileIdentity(path, identity);
-  exists = identified || pathFileExists(path);
-  return identified;
+LookupOutcome lookUpFile(const char* path, FileIdentity& identity, bool& exists) {
+  exists = fileIdentity(path, identity);
+  if (exists) return LookupFile;
+  // What stands at a name is looked at as it is, a link too.
+  exists = pathFileExists(path);
+  return exists ? LookupOther : LookupNothing;
 }
 
 ReadOutcome readTextInput(const char* path, ReadBuffer& bytes, FileIdentity& identity,
-                          bool& identified, SystemFailure* failure) {
+                          bool& identified, SystemFailure* failure, bool* heldNoByte) {
   bytes.clear();
   identified = false;
   // The runtime refuses to open a directory too, but only by chance of how it
@@ -529,12 +537,15 @@ ReadOutcome readTextInput(const char* path, ReadBuffer& bytes, FileIdentity& ide
   }
   BY_HANDLE_FILE_INFORMATION info;
   const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  // Text mode may read no byte of a file that holds some: its size tells.
+  bool empty = true;
   if (handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &info)) {
     identity.volume = info.dwVolumeSerialNumber;
     identity.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
     identified = true;
     const std::uint64_t size =
         (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    empty = size == 0;
     // One byte more is room for the line feed that reading back may add.
     if (size < (1u << 30)) bytes.room(static_cast<std::size_t>(size) + 1);
   }
@@ -551,6 +562,7 @@ ReadOutcome readTextInput(const char* path, ReadBuffer& bytes, FileIdentity& ide
     bytes.added(static_cast<std::size_t>(got));
   }
   _close(fd);
+  if (heldNoByte != nullptr) *heldNoByte = whole && empty && bytes.size() == 0;
   return whole ? ReadWhole : ReadStopped;
 }
 

@@ -94,6 +94,10 @@ void holdOwnConsoleWindow(std::ostream& err) {
   waitForEnter(kHoldSeconds);
 }
 
+bool fileIdentity(const char* path, FileIdentity& identity, bool& exists) {
+  return lookUpFile(path, identity, exists) == LookupFile;
+}
+
 bool liesWithin(const std::string& directory, const std::string& outer) {
   DirectoryIdentity wanted, at;
   if (!directoryIdentity(outer, wanted) || !directoryIdentity(directory, at)) return false;

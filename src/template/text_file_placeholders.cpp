@@ -52,10 +52,13 @@ std::string namedByNote(const EntrySources& sources, const ConfigLine& line,
   return note;
 }
 
-// What the "not found" warning of the file at `path` adds: that the file is
-// there, where it holds no byte. Text files are inputs, so the disk tells.
-std::vector<std::string> emptyFileNotes(const char* path) {
-  if (!isEmptyFile(path)) return {};
+// What the "not found" warning of the file at `path`, read as `input`, adds:
+// that the file is there, where it holds no byte. Text files are inputs, so
+// the disk tells: its reading, or where that did not tell, the disk again.
+std::vector<std::string> emptyFileNotes(const char* path, const InputText& input) {
+  const bool empty =
+      input.heldNoByte == HeldNoByteUntold ? isEmptyFile(path) : input.heldNoByte == HeldNoByteYes;
+  if (!empty) return {};
   return {std::string(path) + " is there but empty; an empty file counts as missing"};
 }
 
@@ -100,7 +103,7 @@ void Generator::loadTextFilePlaceholders(LanguageTables& tables, const char* tem
         if (value.kind != KindBlock && !notes_.textFileMissing(code, name, value.kind)) {
           messages_.say(
               usedByATemplate(tables, name) ? MessageKind::Warning : MessageKind::MinorWarning,
-              "file " + pathText + " not found", emptyFileNotes(path.c_str()));
+              "file " + pathText + " not found", emptyFileNotes(path.c_str(), input));
         }
       } else if (utf8()) {
         sayDecided(pathText, input.decided);

@@ -35,10 +35,11 @@ InputText prepared(InputKind kind, bool utf8, SharedText read) {
     input.decided = decided.encoding;
     if (decided.utf8 != text) {
       input.text = std::make_shared<const std::string>(std::move(decided.utf8));
-      // Only a text file's reader asks for the text as read besides; for
-      // the others it is not kept beside the converted one, and reading such
-      // a file back reads the disk.
-      if (kind != InputTextFile) input.read.reset();
+      // Only a text file's reader asks for the text as read besides, and the
+      // run reads back the stylesheet it writes; for the others it is not
+      // kept beside the converted one, and reading such a file back reads
+      // the disk.
+      if (kind != InputTextFile && kind != InputStylesheet) input.read.reset();
     }
   } else if (input.takenAsUtf8) {
     // A byte order mark is no content; converted, it would become a
@@ -50,33 +51,47 @@ InputText prepared(InputKind kind, bool utf8, SharedText read) {
   return input;
 }
 
-// The configuration whose bytes are [bytes, bytes + size) (all of them,
-// unless `whole` is false) prepared under `utf8`: its byte order mark
-// skipped, and its lines, each trimmed as readTrimmedLine trims it and
-// followed by one line feed.
-InputText preparedConfiguration(const char* bytes, std::size_t size, bool utf8, bool whole) {
+// The configuration whose text is `text`, the text that reading gives of its
+// bytes after its byte order mark (`mark`: where it had one), prepared under
+// `utf8`: its lines, each trimmed as readTrimmedLine trims it and followed by
+// one line feed.
+InputText configurationFrom(SharedText text, bool mark, bool utf8) {
   InputText input;
-  // The mark is no part of the first line.
-  const bool mark = size >= 3 && std::memcmp(bytes, kByteOrderMark, 3) == 0;
-  if (mark) {
-    bytes += 3;
-    size -= 3;
-  }
-  std::string lines;
   if (utf8) {
     // Under -utf8 the file is read whole and decided; a mark is part of no
     // finding and of no note then.
-    std::string text;
-    appendNormalised(bytes, size, true, text);
-    DecidedText decided = decideInputText(text);
+    DecidedText decided = decideInputText(*text);
     input.decided = decided.encoding;
+    std::string lines;
     appendNormalised(decided.utf8.data(), decided.utf8.size(), true, lines);
+    input.text = std::make_shared<const std::string>(std::move(lines));
   } else {
-    // A line that reading stopped in was never read.
-    appendNormalised(bytes, size, whole, lines);
+    input.text = std::move(text);
     input.byteOrderMark = mark;
   }
-  input.text = std::make_shared<const std::string>(std::move(lines));
+  return input;
+}
+
+// The configuration whose bytes are [bytes, bytes + size) (all of them,
+// unless `whole` is false) prepared under `utf8` (configurationFrom), its
+// byte order mark skipped; where it was read whole, with the text that
+// reading it back gives, for the other kinds it may be read as.
+InputText preparedConfiguration(const char* bytes, std::size_t size, bool utf8, bool whole) {
+  // The mark is no part of the first line.
+  const bool mark = size >= 3 && std::memcmp(bytes, kByteOrderMark, 3) == 0;
+  const std::size_t skipped = mark ? 3 : 0;
+  // Without -utf8 a line that reading stopped in was never read.
+  std::string text;
+  appendNormalised(bytes + skipped, size - skipped, utf8 || whole, text);
+  SharedText lines = std::make_shared<const std::string>(std::move(text));
+  InputText input = configurationFrom(lines, mark, utf8);
+  if (!whole) return input;
+  if (mark) {
+    std::string read;
+    appendNormalised(bytes, size, true, read);
+    lines = std::make_shared<const std::string>(std::move(read));
+  }
+  input.read = std::move(lines);
   return input;
 }
 
@@ -90,7 +105,7 @@ InputText Generator::readPrepared(const char* path, bool mustExist, InputKind ki
   }
   platform::FileIdentity identity;
   bool exists = false;
-  bool identified = platform::fileIdentity(path, identity, exists);
+  bool identified = kept->lookups().identify(path, identity, exists);
   InputText input;
   if (identified) {
     if (kept->find(identity, kind, utf8_, input)) return input;
@@ -105,8 +120,10 @@ InputText Generator::readPrepared(const char* path, bool mustExist, InputKind ki
   // when it was asked for. Where nothing stands, a file that may be missing
   // reads as no text (readTextFromDisk), and is not looked for again.
   std::string text;
-  if (exists || mustExist) text = readTextFromDisk(path, identity, identified);
+  bool heldNoByte = false;
+  if (exists || mustExist) text = readTextFromDisk(path, identity, identified, &heldNoByte);
   input = prepared(kind, utf8_, std::make_shared<const std::string>(std::move(text)));
+  input.heldNoByte = heldNoByte ? HeldNoByteYes : HeldNoByteNo;
   if (identified) kept->keep(identity, kind, utf8_, input);
   return input;
 }
@@ -125,9 +142,21 @@ ConfigurationText Generator::readConfigurationText(const char* path) const {
   ConfigurationText configuration;
   KeptTexts* const kept = output_.keptTexts();
   platform::FileIdentity identity;
-  if (kept != nullptr && platform::fileIdentity(path, identity) &&
-      kept->find(identity, InputConfiguration, utf8_, configuration.prepared)) {
-    return configuration;
+  bool exists = false;
+  if (kept != nullptr && kept->lookups().identify(path, identity, exists)) {
+    if (kept->find(identity, InputConfiguration, utf8_, configuration.prepared)) {
+      return configuration;
+    }
+    // Read as another kind: where reading gave a text that begins with no
+    // byte order mark, the bytes began with none, and that text is the
+    // configuration's.
+    const SharedText read = kept->readBack(identity);
+    if (read != nullptr && !startsWithByteOrderMark(*read)) {
+      configuration.prepared = configurationFrom(read, false, utf8_);
+      configuration.prepared.read = read;
+      kept->keep(identity, InputConfiguration, utf8_, configuration.prepared);
+      return configuration;
+    }
   }
   ReadScratch scratch;
   platform::ReadBuffer& bytes = scratch.buffer();

@@ -220,4 +220,112 @@ TEST_F(KeptInputs, AFileDroppedPastTheLimitIsReadAsItIsThen) {
   EXPECT_EQ("BBBBBBBBB\n", textOf(reader, "b.txt", InputTextFile));
 }
 
+TEST_F(KeptInputs, APathIsLookedAtOnceTillTheRunChangesWhatItFound) {
+  makeDir("tpl");
+  EXPECT_EQ("", textOf(reader, "tpl/m.txt", InputTextFile, false));
+  writeFile("tpl/m.txt", "uj\n");
+  EXPECT_EQ("", textOf(reader, "tpl/m.txt", InputTextFile, false)) << "found missing before";
+  // A directory the run makes may hold what was missing.
+  ASSERT_TRUE(output.makeDirectory("www"));
+  EXPECT_EQ("uj\n", textOf(reader, "tpl/m.txt", InputTextFile, false));
+  // A file the run makes, by whichever spelling, is found where it was
+  // missing.
+  EXPECT_EQ("", textOf(reader, "tpl/n.txt", InputTextFile, false));
+  reader.writeIfChanged("tpl/./n.txt", "irt\n");
+  EXPECT_EQ("irt\n", textOf(reader, "tpl/n.txt", InputTextFile, false));
+  // And a file the run replaces is read as it left it, also through a link.
+  writeFile("www/p.txt", "regi\n");
+  std::error_code noLinks;
+  fs::create_symlink(fs::absolute("www/p.txt"), "link.txt", noLinks);
+  const char* through = noLinks ? "www/p.txt" : "link.txt";
+  EXPECT_EQ("regi\n", textOf(reader, through, InputTextFile));
+  reader.writeIfChanged("www/p.txt", "uj\n");
+  EXPECT_EQ("uj\n", textOf(reader, through, InputTextFile));
+}
+
+TEST_F(KeptInputs, WhatAJudgingPassFoundMissingHidesNoFileOfTheRun) {
+  CheckingOutput judge(out, false, false);
+  judge.useKeptTexts(kept);
+  const Generator judging(out, err, &judge);
+  EXPECT_EQ("", textOf(judging, "p.txt", InputTextFile, false));
+  EXPECT_EQ("", textOf(judging, "q.txt", InputTextFile, false));
+  // What the check would have written is read as it would have left it.
+  judging.writeIfChanged("p.txt", "megitelt\n");
+  EXPECT_EQ("megitelt\n", textOf(judging, "p.txt", InputTextFile, false));
+  WritingOutput writing(out, false);
+  writing.useKeptTexts(judge.sharedKeptTexts());
+  const Generator writer(out, err, &writing);
+  EXPECT_EQ("", textOf(writer, "p.txt", InputTextFile, false)) << "the disk, as judged";
+  writer.writeIfChanged("p.txt", "irt\n");
+  writer.writeIfChanged("./q.txt", "masik\n");
+  EXPECT_EQ("irt\n", textOf(writer, "p.txt", InputTextFile, false));
+  EXPECT_EQ("masik\n", textOf(writer, "q.txt", InputTextFile, false));
+}
+
+TEST_F(KeptInputs, AConfigurationAndAnotherKindOfTheSameFileAreReadOnce) {
+  const std::string lines = "index.html\nK\n\tk.hu \n";
+  writeFile("a.cfg", lines);
+  writeFile("b.cfg", lines);
+  EXPECT_EQ("index.html\nK\nk.hu\n", textOf(reader, "a.cfg", InputTemplate));
+  EXPECT_EQ("index.html\nK\nk.hu\n", *reader.readConfigurationText("b.cfg").prepared.text);
+  overwrite("a.cfg", "xxxxxxxxxxxxxxxxx\n");
+  overwrite("b.cfg", "xxxxxxxxxxxxxxxxx\n");
+  const ConfigurationText fromTemplate = reader.readConfigurationText("a.cfg");
+  EXPECT_EQ("index.html\nK\nk.hu\n", *fromTemplate.prepared.text);
+  EXPECT_FALSE(fromTemplate.prepared.byteOrderMark);
+  EXPECT_EQ("index.html\nK\nk.hu\n", textOf(reader, "b.cfg", InputTemplate));
+  // Under -utf8 the configuration is decided from the same text.
+  const Generator utf8(out, err, &output, nullptr, false, true);
+  writeFile("l.cfg", "\xe1rv\xedz\n");
+  EXPECT_EQ("\xe1rv\xedz\n", textOf(reader, "l.cfg", InputTemplate));
+  overwrite("l.cfg", "xxxxxx\n");
+  const ConfigurationText decided = utf8.readConfigurationText("l.cfg");
+  EXPECT_EQ("\xc3\xa1rv\xc3\xadz\n", *decided.prepared.text);
+  EXPECT_EQ(DecidedIso8859_2, decided.prepared.decided);
+  // A text read with a byte order mark at its start does not tell whether
+  // the bytes began with it: the configuration is read from its bytes.
+  writeFile("m.cfg", "\xEF\xBB\xBFindex.html\n");
+  EXPECT_EQ("\xEF\xBB\xBFindex.html\n", textOf(reader, "m.cfg", InputTemplate));
+  overwrite("m.cfg", "\xEF\xBB\xBFmasik.html\n");
+  const ConfigurationText marked = reader.readConfigurationText("m.cfg");
+  EXPECT_EQ("masik.html\n", *marked.prepared.text);
+  EXPECT_TRUE(marked.prepared.byteOrderMark);
+  // Read as a configuration first, with its mark, a file reads as a
+  // template as reading gives it.
+  writeFile("n.cfg", "\xEF\xBB\xBF\tindex.html\n");
+  EXPECT_EQ("index.html\n", *reader.readConfigurationText("n.cfg").prepared.text);
+  overwrite("n.cfg", "xxxxxxxxxxxxxxx\n");
+  EXPECT_EQ("\xEF\xBB\xBF\tindex.html\n", textOf(reader, "n.cfg", InputTemplate));
+}
+
+TEST_F(KeptInputs, TheEmptyFilesNoteIsTheReadingsOwn) {
+  writeFile("tpl/ful.ures.def.txt", "");
+  const std::string note = "varnok: note: " + (fs::path("tpl") / "ful.ures.def.txt").string() +
+                           " is there but empty; an empty file counts as missing\r\n";
+  for (int reading = 0; reading < 2; ++reading) {
+    LanguageTables tables;
+    tables[""].emplace("ures", PlaceholderValue("", KindMarker, OriginConfigured));
+    tables[""].emplace("nincs", PlaceholderValue("", KindMarker, OriginConfigured));
+    err.str("");
+    out.str("");
+    reader.loadTextFilePlaceholders(tables, "tpl", false);
+    const std::string said = out.str() + err.str();
+    EXPECT_NE(std::string::npos, said.find(note)) << reading << ": " << said;
+    EXPECT_EQ(std::string::npos, said.find("ful.nincs.def.txt is there")) << reading;
+    // The file that was read empty is empty for the rest of the run, as its
+    // text is.
+    overwrite("tpl/ful.ures.def.txt", "x");
+  }
+}
+
+TEST_F(KeptInputs, UnderUtf8AConvertedStylesheetIsReadBackFromItsReading) {
+  const Generator utf8(out, err, &output, nullptr, false, true);
+  writeFile("www/s.css", "a\xe1 { }\n");
+  EXPECT_EQ("a\xc3\xa1 { }\n", utf8.readInput("www/s.css", false, InputStylesheet));
+  overwrite("www/s.css", "bbbbbbb");
+  out.str("");
+  EXPECT_EQ("a\xe1 { }\n", utf8.writeIfChanged("www/s.css", "a\xe1 { }\n"));
+  EXPECT_EQ(" + www/s.css maradt\r\n", out.str());
+}
+
 }  // namespace

@@ -9,14 +9,20 @@
 // run writes or removes drops every text of that file (output_files.h); past
 // kKeptTextsLimit bytes in total the texts of the file used least recently are
 // dropped, and that file, read again, is read as it is then.
+//
+// The identity of the file at a path is looked up once per run too
+// (PathLookups): the paths that every variant and language asks for again are
+// not looked at again, the paths where nothing stands among them.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/platform.h"
@@ -33,6 +39,12 @@ enum InputKind : int32_t {
   InputStylesheet,     // a stylesheet: decided under -utf8
 };
 
+// Whether a file that holds no byte stood where an input was read, as its
+// reading found: a missing path is none. Untold where the text did not come
+// from a reading of the disk by the path (a checking run's own record of it,
+// or a reading as another kind), and the disk is asked then.
+enum HeldNoByte : int8_t { HeldNoByteUntold, HeldNoByteNo, HeldNoByteYes };
+
 // An input file's text as its kind prepared it, and what the preparation
 // found. The texts are shared: what a caller holds stays as it is when the
 // kept texts drop it.
@@ -40,8 +52,8 @@ struct InputText {
   // The text as the kind prepared it.
   std::shared_ptr<const std::string> text;
   // The text that reading the file back gives (normalisedText); none for a
-  // configuration, whose lines are taken from its bytes, and none under
-  // -utf8 for a template, a patch or a stylesheet that was converted.
+  // configuration whose reading stopped before its end, and none under -utf8
+  // for a template or a patch that was converted.
   std::shared_ptr<const std::string> read;
   // Under -utf8, what the file was decided as; else DecidedUtf8.
   DecidedEncoding decided = DecidedUtf8;
@@ -49,6 +61,8 @@ struct InputText {
   bool takenAsUtf8 = false;
   // A configuration without -utf8: it begins with a UTF-8 byte order mark.
   bool byteOrderMark = false;
+  // Where the text is empty: whether the file held no byte.
+  HeldNoByte heldNoByte = HeldNoByteUntold;
 };
 
 // A configuration file as read: its lines as its kind prepared them (the
@@ -62,6 +76,68 @@ struct ConfigurationText {
 
 // The most bytes of text kept at once.
 constexpr std::size_t kKeptTextsLimit = std::size_t(64) << 20;
+
+// What the run's lookups of paths found (platform::lookUpFile), so that a
+// path asked for again is not looked at again: the file that stood there, or
+// that nothing stood at its name in a directory whose identity could be told.
+// A directory, a link that names nothing and what could not be looked at are
+// looked at every time. What the run changes drops what it may have changed
+// (OutputFiles): a file written or removed, the lookups that found it; a file
+// made where nothing stood, the lookups that found nothing in its directory,
+// by any spelling of it; a directory made or a file removed, every lookup.
+class PathLookups {
+ public:
+  // fileIdentity(path, identity, exists) as the run has found it: looked up
+  // now where no lookup of `path` is remembered, and remembered. The inputs
+  // of the run are looked up so.
+  bool identify(const char* path, platform::FileIdentity& identity, bool& exists);
+  // identify, but a path looked up now is not remembered: the outputs, which
+  // the run looks up once each, as it writes them, are looked up so.
+  bool recall(const char* path, platform::FileIdentity& identity, bool& exists);
+
+  // Drops the lookups that found the file `identity`.
+  void forgetFile(const platform::FileIdentity& identity);
+  // Drops the lookup of `path`, as it is spelled.
+  void forgetPath(const char* path);
+  // A file was made at `path`, where nothing stood: drops the lookups that
+  // found nothing in its directory, under whichever name, since another
+  // spelling of the new file's may be among them.
+  void fileMade(const char* path);
+  // Drops every lookup.
+  void forgetAll();
+
+  // The paths whose lookups are remembered.
+  std::size_t size() const { return paths_.size(); }
+
+ private:
+  struct Lookup {
+    bool identified = false;
+    platform::FileIdentity file;            // identified: the file found
+    platform::DirectoryIdentity directory;  // else: where nothing was found
+  };
+  using Paths = std::unordered_map<std::string, Lookup>;
+
+  // identify, and `remember` whether a lookup made now is remembered.
+  bool lookUp(const char* path, platform::FileIdentity& identity, bool& exists, bool remember);
+  // The remembered lookup of `path`, or none.
+  Paths::iterator find(const char* path);
+  // Drops the remembered lookup `found`, and its place in the lists below.
+  void erase(Paths::iterator found);
+  // The identity of the directory in which the last name of `path` is looked
+  // up, in `directory`; false where it cannot be told, or where that name is
+  // none ("", "." or "..").
+  bool directoryOf(const char* path, platform::DirectoryIdentity& directory);
+
+  Paths paths_;
+  // What find looks for, in memory kept from one lookup to the next.
+  std::string probe_;
+  // The paths whose lookup found each file, and those that found nothing in
+  // each directory: the keys of `paths_`.
+  std::multimap<platform::FileIdentity, const std::string*> foundAt_;
+  std::multimap<platform::DirectoryIdentity, const std::string*> missingIn_;
+  // The identities of the directories looked in, by their paths.
+  std::map<std::string, platform::DirectoryIdentity, std::less<>> directories_;
+};
 
 class KeptTexts {
  public:
@@ -84,8 +160,12 @@ class KeptTexts {
   void keep(const platform::FileIdentity& identity, InputKind kind, bool utf8,
             const InputText& prepared);
 
-  // Drops every text of the file `identity`.
+  // Drops every text of the file `identity`, and the lookups that found it.
   void forget(const platform::FileIdentity& identity);
+
+  // The lookups of paths of the run, shared by the passes that share these
+  // texts.
+  PathLookups& lookups() { return lookups_; }
 
   // The bytes of text kept: each text counted once, however many kinds share
   // it.
@@ -102,6 +182,8 @@ class KeptTexts {
     std::list<platform::FileIdentity>::iterator use;
   };
 
+  // Drops every text of the file `identity`.
+  void dropTexts(const platform::FileIdentity& identity);
   // Marks `file` as used now.
   void touch(File& file);
   // The bytes of the distinct texts of `file`.
@@ -114,4 +196,5 @@ class KeptTexts {
   std::map<platform::FileIdentity, File> files_;
   // The kept files, the least recently used first.
   std::list<platform::FileIdentity> uses_;
+  PathLookups lookups_;
 };

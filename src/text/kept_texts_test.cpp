@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
+
+#include "test_helpers.h"
 
 namespace {
 
@@ -154,6 +157,138 @@ TEST(KeptTexts, TheDefaultLimitIs64MiB) {
   EXPECT_EQ("<none>", found(kept, {7, 0}, InputTemplate));
   EXPECT_EQ(mebibyte, found(kept, {7, 1}, InputTemplate));
   EXPECT_EQ("+", found(kept, {7, 64}, InputTemplate));
+}
+
+// The lookups of paths, on a disk that changes behind them: what a remembered
+// lookup tells stays as it was found until it is dropped.
+class PathLookupsTest : public TempDirTest {
+ protected:
+  // What identify (or recall) tells of `path`: "file", "file other" where the
+  // identity is not that of `file`, "nothing" or "something".
+  std::string told(const char* path, const char* file = nullptr, bool remember = true) {
+    platform::FileIdentity identity;
+    bool exists = false;
+    const bool identified = remember ? lookups.identify(path, identity, exists)
+                                     : lookups.recall(path, identity, exists);
+    if (!identified) return exists ? "something" : "nothing";
+    if (file == nullptr) return "file";
+    platform::FileIdentity expected;
+    EXPECT_TRUE(platform::fileIdentity(file, expected)) << file;
+    return identity == expected ? "file" : "file other";
+  }
+
+  // Puts a new file at `path` by renaming one over it: a new identity there.
+  static void replace(const std::string& path) {
+    writeFile("new.tmp", "uj\n");
+    std::filesystem::rename("new.tmp", path);
+  }
+
+  KeptTexts kept;
+  PathLookups& lookups = kept.lookups();
+};
+
+TEST_F(PathLookupsTest, APathIsLookedAtOnceAndAnsweredAsItWasFound) {
+  writeFile("a.txt", "a\n");
+  writeFile("b.txt", "b\n");
+  EXPECT_EQ("file", told("a.txt"));
+  EXPECT_EQ("nothing", told("m.txt"));
+  EXPECT_EQ(2u, lookups.size());
+  std::filesystem::remove("a.txt");
+  writeFile("m.txt", "m\n");
+  EXPECT_EQ("file", told("a.txt")) << "remembered";
+  EXPECT_EQ("nothing", told("m.txt")) << "remembered";
+  EXPECT_EQ("nothing", told("./a.txt")) << "another spelling is looked at";
+  // A recall tells what is remembered, and remembers nothing itself.
+  EXPECT_EQ("file", told("a.txt", nullptr, false));
+  EXPECT_EQ("file", told("b.txt", nullptr, false));
+  std::filesystem::remove("b.txt");
+  EXPECT_EQ("nothing", told("b.txt", nullptr, false));
+  // Where no directory stands for the last name to be missing from, or the
+  // last name is none, the answer is not remembered.
+  EXPECT_EQ("nothing", told("gone/x.txt"));
+  EXPECT_EQ("nothing", told("gone/"));
+  makeDir("gone");
+  writeFile("gone/x.txt", "x\n");
+  EXPECT_EQ("file", told("gone/x.txt"));
+  EXPECT_EQ("something", told("gone/"));
+  makeDir("dir");
+  EXPECT_EQ("something", told("dir"));
+  std::filesystem::remove("dir");
+  EXPECT_EQ("nothing", told("dir")) << "a directory is looked at every time";
+}
+
+TEST_F(PathLookupsTest, ALinkThatNamesNothingIsLookedAtEveryTime) {
+  std::error_code noLinks;
+  std::filesystem::create_symlink("target.txt", "link.txt", noLinks);
+  if (noLinks) GTEST_SKIP() << "no symbolic links here: " << noLinks.message();
+  EXPECT_NE("file", told("link.txt"));
+  writeFile("target.txt", "t\n");
+  EXPECT_EQ("file", told("link.txt", "target.txt"));
+}
+
+TEST_F(PathLookupsTest, AFileMadeDropsWhatFoundNothingInItsDirectoryBySpelling) {
+  makeDir("www");
+  EXPECT_EQ("nothing", told("m.txt"));
+  EXPECT_EQ("nothing", told("n.txt"));
+  EXPECT_EQ("nothing", told("www/m.txt"));
+  writeFile("a.txt", "a\n");
+  EXPECT_EQ("file", told("a.txt"));
+  writeFile("m.txt", "m\n");
+  writeFile("www/m.txt", "m\n");
+  writeFile("n.txt", "n\n");
+  writeFile("new.txt", "uj\n");
+  // Made by another spelling: every name found missing in its directory may
+  // be one of the new file's.
+  lookups.fileMade("./new.txt");
+  EXPECT_EQ("file", told("m.txt", "m.txt"));
+  EXPECT_EQ("file", told("n.txt", "n.txt"));
+  EXPECT_EQ("nothing", told("www/m.txt")) << "another directory";
+  std::filesystem::remove("a.txt");
+  EXPECT_EQ("file", told("a.txt")) << "what found a file stays";
+  writeFile("www/new.txt", "uj\n");
+  lookups.fileMade("www/../www/new.txt");
+  EXPECT_EQ("file", told("www/m.txt", "www/m.txt"));
+}
+
+TEST_F(PathLookupsTest, ForgettingAFileDropsEveryLookupThatFoundIt) {
+  writeFile("a.txt", "a\n");
+  writeFile("c.txt", "c\n");
+  platform::FileIdentity old;
+  ASSERT_TRUE(platform::fileIdentity("a.txt", old));
+  EXPECT_EQ("file", told("a.txt"));
+  EXPECT_EQ("file", told("./a.txt"));
+  EXPECT_EQ("file", told("c.txt"));
+  kept.keep(old, InputTemplate, false, asRead("a\n"));
+  replace("a.txt");
+  EXPECT_EQ("file other", told("a.txt", "a.txt")) << "remembered";
+  // The kept texts forget the file, and the lookups that found it with them.
+  kept.forget(old);
+  EXPECT_EQ("<none>", found(kept, old, InputTemplate));
+  EXPECT_EQ("file", told("a.txt", "a.txt"));
+  EXPECT_EQ("file", told("./a.txt", "a.txt"));
+  std::filesystem::remove("c.txt");
+  EXPECT_EQ("file", told("c.txt")) << "another file's lookup stays";
+  // Forgetting a path drops that spelling alone; forgetting all, every one.
+  replace("a.txt");
+  lookups.forgetPath("./a.txt");
+  EXPECT_EQ("file", told("./a.txt", "a.txt"));
+  EXPECT_EQ("file other", told("a.txt", "a.txt"));
+  lookups.forgetAll();
+  EXPECT_EQ(0u, lookups.size());
+  EXPECT_EQ("file", told("a.txt", "a.txt"));
+  EXPECT_EQ("nothing", told("c.txt"));
+}
+
+TEST_F(PathLookupsTest, TextsDroppedPastTheLimitKeepTheirLookups) {
+  KeptTexts small(4);
+  writeFile("a.txt", "a\n");
+  platform::FileIdentity identity;
+  bool exists = false;
+  ASSERT_TRUE(small.lookups().identify("a.txt", identity, exists));
+  small.keep(identity, InputTemplate, false, asRead("12345"));
+  EXPECT_EQ(0u, small.files());
+  std::filesystem::remove("a.txt");
+  EXPECT_TRUE(small.lookups().identify("a.txt", identity, exists)) << "the file is where it was";
 }
 
 }  // namespace

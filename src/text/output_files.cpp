@@ -31,9 +31,14 @@ bool OutputFiles::recordsOwnFile(const char*) const {
 std::string OutputFiles::textOnDisk(const char* path, bool mustExist) {
   if (kept_ == nullptr) return readTextFromDisk(path, mustExist);
   platform::FileIdentity identity;
-  bool identified = platform::fileIdentity(path, identity);
-  if (!identified) return readTextFromDisk(path, mustExist);
-  if (const std::shared_ptr<const std::string> kept = kept_->readBack(identity)) return *kept;
+  bool exists = false;
+  bool identified = kept_->lookups().recall(path, identity, exists);
+  if (identified) {
+    if (const std::shared_ptr<const std::string> kept = kept_->readBack(identity)) return *kept;
+  }
+  // Where nothing stands, a file that may be missing reads as no text; what
+  // stands there is read, and tells its errors, without a look for it first.
+  if (!exists && !mustExist) return std::string();
   return readTextFromDisk(path, identity, identified);
 }
 
@@ -41,7 +46,7 @@ bool OutputFiles::readsBackAs(const char* path, const std::string& content, std:
   text.clear();
   platform::FileIdentity identity;
   bool exists = true;
-  const bool identified = kept_ != nullptr && platform::fileIdentity(path, identity, exists);
+  const bool identified = kept_ != nullptr && kept_->lookups().recall(path, identity, exists);
   if (identified) {
     if (const std::shared_ptr<const std::string> kept = kept_->readBack(identity)) {
       if (*kept == content) return true;
@@ -55,9 +60,22 @@ bool OutputFiles::readsBackAs(const char* path, const std::string& content, std:
   return readsBackFromDisk(path, identified, content, text);
 }
 
-void OutputFiles::forgetTextsAt(const char* path) {
+bool OutputFiles::forgetTextsAt(const char* path) {
+  if (kept_ == nullptr) return false;
   platform::FileIdentity identity;
-  if (kept_ != nullptr && platform::fileIdentity(path, identity)) kept_->forget(identity);
+  bool exists = false;
+  const bool identified = kept_->lookups().recall(path, identity, exists);
+  if (identified) kept_->forget(identity);
+  kept_->lookups().forgetPath(path);
+  return identified;
+}
+
+void OutputFiles::fileMadeAt(const char* path) {
+  if (kept_ != nullptr) kept_->lookups().fileMade(path);
+}
+
+void OutputFiles::forgetLookups() {
+  if (kept_ != nullptr) kept_->lookups().forgetAll();
 }
 
 void OutputFiles::lockOutputDirectory(const char* outputDir, std::ostream& err) {

@@ -21,19 +21,31 @@ namespace {
 // what a killed run left.
 const char kTemporaryName[] = ".varnok-tmp";
 
-// What replacing `path` replaces (`target`: the file itself, or the file a
-// link at `path` names) and where the new content is written first: the
-// directory's temporary name, or with `ownTemporary` the target's name and
-// the temporary suffix. False when the run must not write there: `path` is a
-// dangling link or a read-only file (`failure` then tells why), or something
-// other than a regular file (a leftover) stands at the temporary name.
-bool planReplacement(const char* path, std::string& target, std::string& temporary, bool& oldExists,
-                     SystemFailure* failure = nullptr, bool ownTemporary = false) {
-  if (!platform::resolveLink(path, target, failure)) return false;
-  oldExists = platform::pathFileExists(target.c_str());
-  if (oldExists && !platform::isWritableFile(target.c_str(), failure)) return false;
-  temporary = ownTemporary ? target + kTemporaryName : platform::pathBeside(target, kTemporaryName);
-  return platform::entryTypeOf(temporary) != platform::EntryOther;
+// What replacing a file takes: the file replaced (`target`: the file at the
+// path itself, or the file a link there names), whether it stands, and
+// where the new content is written first (`temporary`), and what stands
+// there now.
+struct Replacement {
+  std::string target;
+  bool oldExists = false;
+  std::string temporary;
+  platform::EntryType temporaryType = platform::EntryMissing;
+};
+
+// The Replacement of `path`: its temporary name is the directory's, or with
+// `ownTemporary` the target's name and the temporary suffix. False when the
+// run must not write there: `path` is a dangling link or a read-only file
+// (`failure` then tells why), or something other than a regular file (a
+// leftover) stands at the temporary name.
+bool planReplacement(const char* path, Replacement& plan, SystemFailure* failure = nullptr,
+                     bool ownTemporary = false) {
+  if (!platform::resolveLink(path, plan.target, plan.oldExists, failure)) return false;
+  const std::string& target = plan.target;
+  if (plan.oldExists && !platform::isWritableFile(target.c_str(), failure)) return false;
+  plan.temporary =
+      ownTemporary ? target + kTemporaryName : platform::pathBeside(target, kTemporaryName);
+  plan.temporaryType = platform::entryTypeOf(plan.temporary);
+  return plan.temporaryType != platform::EntryOther;
 }
 
 // Writes `bytes` to the new file `temporary`, with `asText` as a text stream
@@ -62,48 +74,45 @@ void raiseNotWritable(const char* path, const SystemFailure& failure) {
 }
 
 bool replacementWouldFail(const char* path, bool directoryWillExist, SystemFailure* failure) {
-  std::string target, temporary;
-  bool oldExists = false;
-  if (!planReplacement(path, target, temporary, oldExists, failure)) return true;
+  Replacement plan;
+  if (!planReplacement(path, plan, failure)) return true;
   return !directoryWillExist &&
-         !platform::mayAddEntries(platform::pathBeside(target, "."), failure);
+         !platform::mayAddEntries(platform::pathBeside(plan.target, "."), failure);
 }
 
-void removeLeftoverTemporary(const char* path) {
+std::string leftoverTemporary(const char* path) {
   std::string target;
-  if (!platform::resolveLink(path, target)) return;
+  if (!platform::resolveLink(path, target)) return std::string();
   std::string temporary = platform::pathBeside(target, kTemporaryName);
-  if (platform::entryTypeOf(temporary) == platform::EntryRegularFile) {
-    platform::removeFile(temporary);
-  }
+  if (platform::entryTypeOf(temporary) != platform::EntryRegularFile) return std::string();
+  return temporary;
 }
 
 void replaceFileContent(const char* path, const std::string& content) {
-  std::string target, temporary;
-  bool oldExists = false;
+  Replacement plan;
   SystemFailure failure;
   // Something of the user's at the temporary name sets no failure: no call
   // failed that could say why it is in the way.
-  if (!planReplacement(path, target, temporary, oldExists, &failure)) {
+  if (!planReplacement(path, plan, &failure)) raiseNotWritable(path, failure);
+  if (plan.temporaryType == platform::EntryRegularFile &&
+      !platform::removeFile(plan.temporary, &failure)) {
     raiseNotWritable(path, failure);
   }
-  if (platform::entryTypeOf(temporary) == platform::EntryRegularFile &&
-      !platform::removeFile(temporary, &failure)) {
-    raiseNotWritable(path, failure);
-  }
-  if (!writeAndRename(target, temporary, content, true, oldExists, failure)) {
+  if (!writeAndRename(plan.target, plan.temporary, content, true, plan.oldExists, failure)) {
     raiseNotWritable(path, failure);
   }
 }
 
 HeldReplacement::HeldReplacement(const std::string& path) : path_(path) {
   SystemFailure failure;
-  bool oldExists = false;
-  if (!planReplacement(path.c_str(), target_, temporary_, oldExists, &failure, true) ||
-      !platform::mayAddEntries(platform::pathBeside(target_, "."), &failure)) {
+  Replacement plan;
+  if (!planReplacement(path.c_str(), plan, &failure, true) ||
+      !platform::mayAddEntries(platform::pathBeside(plan.target, "."), &failure)) {
     raiseNotWritable(path.c_str(), failure);
   }
-  if (platform::entryTypeOf(temporary_) == platform::EntryRegularFile &&
+  target_ = plan.target;
+  temporary_ = plan.temporary;
+  if (plan.temporaryType == platform::EntryRegularFile &&
       !platform::removeFile(temporary_, &failure)) {
     raiseNotWritable(path.c_str(), failure);
   }
@@ -361,9 +370,9 @@ namespace {
 // Reads the file at `path` whole into `bytes` (platform::readTextInput), with
 // readTextFromDisk's errors.
 void readWhole(const char* path, platform::ReadBuffer& bytes, platform::FileIdentity& identity,
-               bool& identified) {
+               bool& identified, bool* heldNoByte = nullptr) {
   SystemFailure failure;
-  switch (platform::readTextInput(path, bytes, identity, identified, &failure)) {
+  switch (platform::readTextInput(path, bytes, identity, identified, &failure, heldNoByte)) {
     case platform::ReadNotOpened:
       throw ProgramError(std::string("nyitasi hiba: ") + path, platform::failureReason(failure));
     case platform::ReadStopped:
@@ -375,10 +384,11 @@ void readWhole(const char* path, platform::ReadBuffer& bytes, platform::FileIden
 
 }  // namespace
 
-std::string readTextFromDisk(const char* path, platform::FileIdentity& identity, bool& identified) {
+std::string readTextFromDisk(const char* path, platform::FileIdentity& identity, bool& identified,
+                             bool* heldNoByte) {
   ReadScratch scratch;
   platform::ReadBuffer& bytes = scratch.buffer();
-  readWhole(path, bytes, identity, identified);
+  readWhole(path, bytes, identity, identified, heldNoByte);
   std::string text;
   appendNormalised(bytes.data(), bytes.size(), true, text);
   return text;

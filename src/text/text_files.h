@@ -72,8 +72,10 @@ std::string readTextFromDisk(const char* path, bool mustExist, platform::FileIde
                              bool& identified);
 
 // readTextFromDisk of a file that stands at `path`, found there by its
-// identity: it is not looked for first.
-std::string readTextFromDisk(const char* path, platform::FileIdentity& identity, bool& identified);
+// identity: it is not looked for first. `heldNoByte`, when given, tells
+// whether the file holds no byte (platform::readTextInput).
+std::string readTextFromDisk(const char* path, platform::FileIdentity& identity, bool& identified,
+                             bool* heldNoByte = nullptr);
 
 // True when readTextFromDisk(path, mustExist) gives `content`, with its
 // errors; where not, `text` is what it gives. The file's bytes are read once
@@ -171,7 +173,7 @@ bool removalWouldFail(const char* path, SystemFailure* failure = nullptr);
 // refuses, with the system's reason as the note where it gave one.
 void removeRegularFile(const char* path);
 
-// Removes a regular file at the temporary name in the directory of `path` (of
-// the file a link at `path` names): what a killed run left. Silent; what it
-// cannot remove stays.
-void removeLeftoverTemporary(const char* path);
+// The path of a regular file at the temporary name in the directory of `path`
+// (of the file a link at `path` names): what a killed run left, which the run
+// removes before it writes `path`; the empty text where none stands there.
+std::string leftoverTemporary(const char* path);

@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "platform/platform.h"
 #include "text/text_files.h"
 
 std::string WritingOutput::readText(const char* path, bool mustExist) {
@@ -27,9 +28,11 @@ bool WritingOutput::replaceWhereChanged(const char* path, const std::string& con
   }
   // The old file's identity may come to a file made later, and the new
   // file's may be one that a file gone before had; neither keeps a text.
-  forgetTextsAt(path);
+  const bool replaced = forgetTextsAt(path);
   replaceFileContent(path, content);
   forgetTextsAt(path);
+  // A name where nothing stood now names the new file, however it is spelled.
+  if (!replaced) fileMadeAt(path);
   countWritten(path, "OK");
   return true;
 }
@@ -38,13 +41,22 @@ void WritingOutput::removeFile(const char* path) {
   // Once the file is gone its identity can no longer be asked for.
   forgetTextsAt(path);
   removeRegularFile(path);
+  forgetLookups();
   countRemoved(path, "torolve");
 }
 
 void WritingOutput::removeLeftover(const char* path) {
-  removeLeftoverTemporary(path);
+  const std::string leftover = leftoverTemporary(path);
+  if (leftover.empty()) return;
+  // The leftover's identity may come to a file made later.
+  forgetTextsAt(leftover.c_str());
+  platform::removeFile(leftover);
+  forgetLookups();
 }
 
 bool WritingOutput::makeDirectory(const char* path, SystemFailure* failure) {
-  return createDirectory(path, failure) == 0;
+  const bool made = createDirectory(path, failure) == 0;
+  // What was missing may stand in the new directory now, by any spelling.
+  forgetLookups();
+  return made;
 }
