@@ -245,28 +245,6 @@ TEST_F(FindingsReportTest, ALanguageEntryItsOwnTemplateLeavesUnfilled) {
   EXPECT_EQ("", lines.str());
 }
 
-namespace {
-
-// A stream buffer that keeps each piece written to it apart.
-class PieceBuffer : public std::streambuf {
- public:
-  std::vector<std::string> pieces;
-
- protected:
-  int_type overflow(int_type c) override {
-    if (!traits_type::eq_int_type(c, traits_type::eof())) {
-      pieces.emplace_back(1, traits_type::to_char_type(c));
-    }
-    return traits_type::not_eof(c);
-  }
-  std::streamsize xsputn(const char* bytes, std::streamsize count) override {
-    pieces.emplace_back(bytes, static_cast<std::size_t>(count));
-    return count;
-  }
-};
-
-}  // namespace
-
 TEST_F(FindingsReportTest, ManyFindingsArePrintedWholeInOrderAFewHundredAtOnce) {
   // 3,000 names used but not set, each a finding of its own line: all of
   // them in text order, every write a run of whole lines, and far fewer

@@ -8,27 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-// Keeps each write that reaches it as a piece of its own.
-class PieceBuffer : public std::streambuf {
- public:
-  std::vector<std::string> pieces;
-
- protected:
-  int_type overflow(int_type c) override {
-    if (!traits_type::eq_int_type(c, traits_type::eof())) {
-      pieces.emplace_back(1, traits_type::to_char_type(c));
-    }
-    return traits_type::not_eof(c);
-  }
-  std::streamsize xsputn(const char* bytes, std::streamsize count) override {
-    pieces.emplace_back(bytes, static_cast<std::size_t>(count));
-    return count;
-  }
-};
-
-}  // namespace
+#include "test_helpers.h"
 
 TEST(Messages, EachKindHasItsPrefixStreamAndQuietRule) {
   struct {

@@ -8,7 +8,9 @@
 #include <functional>
 #include <sstream>
 #include <stdexcept>
+#include <streambuf>
 #include <string>
+#include <vector>
 
 #include "generator.h"
 #include "program_error.h"
@@ -18,6 +20,25 @@ inline void PrintTo(const PlaceholderValue& value, std::ostream* os) {
   *os << "{" << testing::PrintToString(value.text) << ", kind " << value.kind << ", origin "
       << value.origin << "}";
 }
+
+// A stream buffer that keeps each write that reaches it as a piece of its
+// own, to tell how output was cut into writes.
+class PieceBuffer : public std::streambuf {
+ public:
+  std::vector<std::string> pieces;
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      pieces.emplace_back(1, traits_type::to_char_type(c));
+    }
+    return traits_type::not_eof(c);
+  }
+  std::streamsize xsputn(const char* bytes, std::streamsize count) override {
+    pieces.emplace_back(bytes, static_cast<std::size_t>(count));
+    return count;
+  }
+};
 
 // Makes a new empty directory under the system's temporary directory, makes it
 // the current directory for the test, and removes it afterwards.
