@@ -75,7 +75,10 @@ FindingsReport::~FindingsReport() = default;
 
 void FindingsReport::warn(std::string_view file, int32_t line, const std::string& sentence,
                           bool counts) {
-  warn(file, line, {sentence}, counts);
+  // Braces alone would pick this overload again: a string is closer to a
+  // string than to a list of views.
+  const std::string_view whole = sentence;
+  warn(file, line, std::initializer_list<std::string_view>{whole}, counts);
 }
 
 void FindingsReport::warn(std::string_view file, int32_t line,
