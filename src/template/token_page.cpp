@@ -399,19 +399,22 @@ void TokenPage::replaceTokens(Token* first, Token* last, const PreparedText& rep
   noteLineFeeds(after, false);
   // A join may make an option start; cutting it out may free the tokens on
   // either side, which lead on to the live ones.
-  Token* afterFirstJoin = before->next;
+  settleJoins(before->next, after);
+}
+
+void TokenPage::settleJoins(Token* afterFirstJoin, Token* afterSecondJoin) {
   if (trackOptions_) {
     restoreOptionStart(afterFirstJoin);
-    while (!after->alive) after = after->next;
-    restoreOptionStart(after);
-    while (!after->alive) after = after->next;
+    while (!afterSecondJoin->alive) afterSecondJoin = afterSecondJoin->next;
+    restoreOptionStart(afterSecondJoin);
+    while (!afterSecondJoin->alive) afterSecondJoin = afterSecondJoin->next;
     while (!afterFirstJoin->alive) afterFirstJoin = afterFirstJoin->next;
     unsettleNear(afterFirstJoin);
-    unsettleNear(after);
+    unsettleNear(afterSecondJoin);
   }
 #ifdef VARNOK_CHECK_INVARIANTS
   checkAroundJoin(afterFirstJoin);
-  checkAroundJoin(after);
+  checkAroundJoin(afterSecondJoin);
 #endif
 }
 
@@ -438,27 +441,7 @@ bool TokenPage::replaceDollarTokenInPlace(Token* dollarToken, const PreparedText
   dollarToken->data = bytes;
   dollarToken->size = piece.size;
   if (piece.lineFeedRun) noteLineFeeds(dollarToken, true);
-  if (trackOptions_) {
-    // As replaceTokens restores the option starts at its joins.
-    Token* afterJoin = dollarToken;
-    Token* next = dollarToken->next;
-    restoreOptionStart(afterJoin);
-    while (!next->alive) next = next->next;
-    restoreOptionStart(next);
-    while (!next->alive) next = next->next;
-    while (!afterJoin->alive) afterJoin = afterJoin->next;
-    unsettleNear(afterJoin);
-    unsettleNear(next);
-#ifdef VARNOK_CHECK_INVARIANTS
-    checkAroundJoin(afterJoin);
-    checkAroundJoin(next);
-#endif
-  } else {
-#ifdef VARNOK_CHECK_INVARIANTS
-    checkAroundJoin(dollarToken);
-    checkAroundJoin(dollarToken->next);
-#endif
-  }
+  settleJoins(dollarToken, dollarToken->next);
   return true;
 }
 

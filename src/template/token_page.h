@@ -248,6 +248,10 @@ class TokenPage {
   // An option start that the join before `afterJoin` made, cut into a token
   // of its own. Most joins cannot make one, which their two bytes tell.
   void restoreOptionStart(Token* afterJoin);
+  // After the joins before the two tokens: the option starts that the joins
+  // make or break restored, the settled option tokens near them unsettled,
+  // and in the checked core the page checked around them.
+  void settleJoins(Token* afterFirstJoin, Token* afterSecondJoin);
   void restoreOptionStartAcross(Token* afterJoin);
   // Cuts the pending tokens between the tokens `first` and `last` where
   // their option starts that are not quiet begin.
