@@ -183,6 +183,13 @@ class Generator {
                          const char* templatePath, bool ignoreMissing,
                          TemplateIndexes* indexes = nullptr, EntrySources* sources = nullptr) const;
 
+  // Reads ahead, on threads beside the run (text/input_prefetch.h), the
+  // template `templatePath` and those of the languages that the configuration
+  // `configPath` names, as the texts of the variant numbered `variant`, and
+  // drops what was read ahead for the variants before the one before it.
+  // Where the run's kept texts read nothing ahead, does nothing.
+  void readVariantAhead(const char* configPath, const char* templatePath, int64_t variant) const;
+
   // --- Placeholder classification and discovery (src/template/classification.cpp) ---
 
   // How `name` occurs in `templateText`: a kind from KindAbsent to KindBlock.

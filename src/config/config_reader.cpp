@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "program_error.h"
 #include "template/classification.h"
 #include "text/encoding.h"
+#include "text/input_prefetch.h"
 #include "text/string_utils.h"
 #include "text/text_files.h"
 
@@ -239,6 +241,41 @@ class ContentLines {
 };
 
 }  // namespace
+
+std::vector<std::string> languageCodesIn(const std::string& lines) {
+  std::vector<std::string> codes;
+  std::string line;
+  for (std::size_t at = 0; at < lines.size();) {
+    std::size_t end = lines.find('\n', at);
+    if (end == std::string::npos) end = lines.size();
+    line.assign(lines, at, end - at);
+    at = end + 1;
+    if (!collapseConfigLine(line)) continue;
+    const std::size_t space = line.find(' ');
+    if (space == 0 || space == std::string::npos) continue;
+    std::string code = line.substr(space + 1);
+    if (!isLanguageKeyword(line.substr(0, space)) || !isLanguageCode(code)) continue;
+    toLowerCase(code);
+    if (std::find(codes.begin(), codes.end(), code) == codes.end()) codes.push_back(code);
+    if (codes.size() >= static_cast<std::size_t>(kMostLanguageLines)) break;
+  }
+  return codes;
+}
+
+void Generator::readVariantAhead(const char* configPath, const char* templatePath,
+                                 int64_t variant) const {
+  KeptTexts* const kept = output_.keptTexts();
+  InputPrefetch* const ahead = kept != nullptr ? kept->readingsAhead() : nullptr;
+  if (ahead == nullptr) return;
+  ahead->dropBefore(variant - 1);
+  ahead->readAhead(templatePath, variant);
+  const std::string base = templatePath;
+  ahead->readAhead(configPath, variant, [ahead, base, variant](const std::string& lines) {
+    for (const std::string& code : languageCodesIn(lines)) {
+      ahead->readAhead(pathWithSuffix(base.c_str(), code.c_str()), variant);
+    }
+  });
+}
 
 bool collapseConfigLine(std::string& line) {
   const std::size_t first = line.find_first_not_of(' ');

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "config/config_lines.h"
 #include "test_helpers.h"
@@ -511,4 +512,20 @@ TEST_F(Utf8ConfigReaderTest, AReadFailureComesWhereItComesWithoutTheFlag) {
   const std::string prefix = std::string("olvasasi hiba: ") + unreadable + " | system error ";
   EXPECT_EQ(prefix, withNotes.substr(0, prefix.size()));
   EXPECT_EQ(std::string("Feldolgozas: ") + unreadable + "\n", out.str());
+}
+
+// The guess at a configuration's templates takes the language lines that the
+// reader accepts, and nothing else.
+TEST(LanguageCodesIn, TakesTheWellFormedLanguageLinesOnce) {
+  const struct {
+    std::string lines;
+    std::vector<std::string> codes;
+  } cases[] = {
+      {"p.html\nK\nk.hu\n", {}},
+      {"Language eng\np.html\nlanguage GER\n", {"eng", "ger"}},
+      {"  LANGUAGE\t  eng  \nlanguage eng\nLanguage Eng\n", {"eng"}},
+      {"# language fra\nlanguage fr\nlanguage fran\nlanguage f-a\nlanguages ita\n", {}},
+      {"language eng x\nlanguage\n language pol", {"pol"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.codes, languageCodesIn(c.lines)) << c.lines;
 }

@@ -184,7 +184,18 @@ Variants checkedVariants(const Settings& settings) {
 void runEveryVariant(const Generator& generator, const Settings& settings,
                      const Variants& variants) {
   const char* outputDir = settings.outputDir.c_str();
-  for (std::size_t k = 0; k < variants.configs.size(); ++k) {
+  const std::size_t count = variants.configs.size();
+  // Each variant's templates are read ahead while the variant before it is
+  // made, the first one's while its configuration is read.
+  const auto readAhead = [&](std::size_t k) {
+    if (k < count) {
+      generator.readVariantAhead(variants.configs[k].c_str(), variants.templates[k].c_str(),
+                                 static_cast<int64_t>(k));
+    }
+  };
+  readAhead(0);
+  for (std::size_t k = 0; k < count; ++k) {
+    readAhead(k + 1);
     generator.generateVariant(variants.configs[k].c_str(), variants.templates[k].c_str(), outputDir,
                               settings.ignoreMissing);
     // The stylesheet lies directly in the output directory, whatever directory
@@ -270,6 +281,7 @@ int runStrictly(const Settings& settings, const Variants& variants, MarkedConsol
   ConsoleRecording recording;
   const std::unique_ptr<OutputFiles> judge = outputFor(judging.mode, recording.out());
   judge->useKeptTexts(std::make_shared<KeptTexts>());
+  judge->keptTexts()->startReadingAhead();
   judge->lockOutputDirectory(settings.outputDir.c_str(), console.err());
   const std::unique_ptr<ChangesList> changes = changesListFor(settings, console);
   int32_t findings = 0;
@@ -315,6 +327,7 @@ int runVariants(const Settings& given, std::ostream& out, std::ostream& err) {
   if (settings.mode.strict) return runStrictly(settings, variants, console);
   const std::unique_ptr<OutputFiles> output = outputFor(settings.mode, console.out());
   output->useKeptTexts(std::make_shared<KeptTexts>());
+  output->keptTexts()->startReadingAhead();
   output->lockOutputDirectory(settings.outputDir.c_str(), console.err());
   const std::unique_ptr<ChangesList> changes = changesListFor(settings, console);
   runPass(settings, variants, *output, console.out(), console.err());

@@ -1,9 +1,12 @@
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "generator.h"
 #include "platform/platform.h"
 #include "program_error.h"
+#include "run/page_expansions.h"
 #include "template/classification.h"
 #include "text/charset_declaration.h"
 #include "text/string_utils.h"
@@ -57,16 +60,27 @@ void Generator::generateVariant(const char* configPath, const char* templatePath
 
 void Generator::writePages(const LanguageTables& tables, const char* outputDir,
                            const char* fileName, const TemplateTexts& templates) const {
-  std::string page;
+  // The pages' paths are formed first: expansion names its page when the
+  // page grows too large.
+  std::vector<PathBuffer> directories;
+  std::vector<PathBuffer> paths;
+  std::vector<PageExpansions::Page> pages;
   for (const auto& [code, table] : tables) {
-    // The page's path is formed first: expansion names it when the page
-    // grows too large.
-    PathBuffer directory;
+    PathBuffer& directory = directories.emplace_back();
     copyIntoPathBuffer(directory, outputDir);
     if (!code.empty()) platform::pathAppend(directory, code.c_str());
-    PathBuffer path = directory;
+    PathBuffer& path = paths.emplace_back(directory);
     platform::pathAppend(path, fileName);
-    expandTemplateInto(table, templates.at(code), page, path.c_str());
+    pages.push_back({&table, templates.at(code), path.str()});
+  }
+  const unsigned threads = PageExpansions::threadsFor(pages.size());
+  PageExpansions expansions(std::move(pages), kExpansionLimits, threads);
+  std::size_t index = 0;
+  for (const auto& [code, table] : tables) {
+    (void)table;
+    const PathBuffer& directory = directories[index];
+    const PathBuffer& path = paths[index];
+    std::string page = expansions.take(index++);
     // A UTF-8 page says so wherever it says what it is written in.
     const bool declaresCharset = !utf8() || rewriteDeclaredCharsetsToUtf8(page);
     // Only the language's own directory is made; the output directory must

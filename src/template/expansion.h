@@ -3,6 +3,7 @@
 // kExpansionLimits.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -37,6 +38,10 @@
 // block entry adds the page's size in bytes to the work before its step, in
 // every engine alike: such a page ends at the bound instead of searching
 // for minutes. The results are the same either way.
+//
+// A page expanded ahead of its use may turn out not to be wanted: once
+// `abandoned` (when given) reads true, the next step of work raises
+// ExpansionAbandoned instead of going on.
 struct ExpansionLimits {
   int32_t depth;
   int64_t blockReplacements;
@@ -44,7 +49,12 @@ struct ExpansionLimits {
   int64_t work = int64_t{1} << 30;
   int64_t tokenBytes = int64_t{1} << 26;
   int64_t flatDollarForms = int64_t{1} << 19;
+  const std::atomic<bool>* abandoned = nullptr;
 };
+
+// Raised by a step of work once ExpansionLimits::abandoned is set: the page
+// is not finished and nobody will read it.
+struct ExpansionAbandoned {};
 
 // What one step adds to the work (see ExpansionLimits).
 constexpr int64_t kWorkPerStep = 64;

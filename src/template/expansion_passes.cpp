@@ -160,11 +160,19 @@ void FastExpansion::checkSize(int64_t newSize) const {
 void FastExpansion::addWork(int64_t steps, int64_t bytes) {
   work_ += steps * (bytes + kWorkPerStep);
   if (work_ > limits_.work) raisePageTooLarge(pagePath_);
+  stopIfAbandoned();
 }
 
 void FastExpansion::addSearch(int64_t bytes) {
   work_ += bytes;
   if (work_ > limits_.work) raisePageTooLarge(pagePath_);
+  stopIfAbandoned();
+}
+
+void FastExpansion::stopIfAbandoned() const {
+  if (limits_.abandoned != nullptr && limits_.abandoned->load(std::memory_order_relaxed)) {
+    throw ExpansionAbandoned{};
+  }
 }
 
 void FastExpansion::sweepDollarForms(EntryPlan& plan, const std::vector<Token*>& tokens) {

@@ -230,6 +230,8 @@ class FastExpansion : public TokenIndex {
   std::vector<Token*> currentMarkerTokens(ContextSlot& slot);
   void checkSize(int64_t newSize) const;
   void addWork(int64_t steps, int64_t bytes);
+  // Raises ExpansionAbandoned once the page is no longer wanted.
+  void stopIfAbandoned() const;
   void addSearch(int64_t bytes);
   void updateLive(std::size_t entry);
   bool hasWork(const EntryPlan& plan) const;

@@ -121,7 +121,12 @@ InputText Generator::readPrepared(const char* path, bool mustExist, InputKind ki
   // reads as no text (readTextFromDisk), and is not looked for again.
   std::string text;
   bool heldNoByte = false;
-  if (exists || mustExist) text = readTextFromDisk(path, identity, identified, &heldNoByte);
+  InputPrefetch* const ahead = kept->readingsAhead();
+  if (identified && exists && ahead != nullptr && ahead->take(path, identity, text, heldNoByte)) {
+    // Read ahead, from the same file.
+  } else if (exists || mustExist) {
+    text = readTextFromDisk(path, identity, identified, &heldNoByte);
+  }
   input = prepared(kind, utf8_, std::make_shared<const std::string>(std::move(text)));
   input.heldNoByte = heldNoByte ? HeldNoByteYes : HeldNoByteNo;
   if (identified) kept->keep(identity, kind, utf8_, input);

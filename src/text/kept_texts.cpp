@@ -44,7 +44,16 @@ void KeptTexts::keep(const platform::FileIdentity& identity, InputKind kind, boo
   while (bytes_ > limit_ && !uses_.empty()) dropLeastRecent();
 }
 
+void KeptTexts::startReadingAhead() {
+  const unsigned threads = InputPrefetch::threadsForMachine();
+  // Texts read ahead wait for a variant or two: a fraction of what is kept.
+  if (readingsAhead_ == nullptr && threads > 0) {
+    readingsAhead_ = std::make_unique<InputPrefetch>(threads, limit_ / 2);
+  }
+}
+
 void KeptTexts::forget(const platform::FileIdentity& identity) {
+  if (readingsAhead_ != nullptr) readingsAhead_->forget(identity);
   dropTexts(identity);
   lookups_.forgetFile(identity);
 }

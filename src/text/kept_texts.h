@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "text/input_prefetch.h"
 #include "text/utf8_input.h"
 
 // How an input file is prepared once read.
@@ -163,6 +164,11 @@ class KeptTexts {
   // Drops every text of the file `identity`, and the lookups that found it.
   void forget(const platform::FileIdentity& identity);
 
+  // From now on input files are read ahead on threads beside the run, where
+  // the machine has more than one core (text/input_prefetch.h).
+  void startReadingAhead();
+  // The readings ahead, or none. What forget drops, they drop too.
+  InputPrefetch* readingsAhead() { return readingsAhead_.get(); }
   // The lookups of paths of the run, shared by the passes that share these
   // texts.
   PathLookups& lookups() { return lookups_; }
@@ -197,4 +203,5 @@ class KeptTexts {
   // The kept files, the least recently used first.
   std::list<platform::FileIdentity> uses_;
   PathLookups lookups_;
+  std::unique_ptr<InputPrefetch> readingsAhead_;
 };

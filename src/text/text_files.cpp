@@ -284,8 +284,10 @@ struct SharedReading {
   bool lent = false;
 };
 
+// One for each thread: the threads that read ahead (text/input_prefetch.h)
+// read with their own.
 SharedReading& sharedReading() {
-  static SharedReading shared;
+  static thread_local SharedReading shared;
   return shared;
 }
 

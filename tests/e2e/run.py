@@ -227,8 +227,11 @@ class Case:
         if len(command) == 1:
             argv, executable = [PROGRAM_NAME] + args, command[0]
             if user is not None:
-                # A copy the unprivileged user can reach, wherever the build is.
-                executable = os.path.join(root, ".varnok-bin")
+                # A copy the unprivileged user can reach, wherever the build is:
+                # a new one for every run, since the system may still hold the
+                # one of the run before for a moment after it ended.
+                copies = len([n for n in os.listdir(root) if n.startswith(".varnok-bin")])
+                executable = os.path.join(root, ".varnok-bin-%d" % copies)
                 shutil.copy(command[0], executable)
                 os.chmod(executable, 0o755)
         elif user is not None:

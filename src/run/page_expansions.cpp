@@ -1,0 +1,87 @@
+#include "run/page_expansions.h"
+
+#include <algorithm>
+#include <utility>
+
+PageExpansions::PageExpansions(std::vector<Page> pages, const ExpansionLimits& limits,
+                               unsigned threads)
+    : limits_(limits) {
+  slots_.reserve(pages.size());
+  for (Page& page : pages) slots_.push_back(Slot{std::move(page), State::Waiting, {}, {}});
+  limits_.abandoned = &abandoned_;
+  if (slots_.size() < 2) return;
+  threads = std::min<std::size_t>(threads, slots_.size() - 1);
+  threads_.reserve(threads);
+  try {
+    for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+  } catch (const std::system_error&) {
+    // A machine that cannot start another thread makes the rest here.
+  }
+}
+
+PageExpansions::~PageExpansions() {
+  abandoned_.store(true, std::memory_order_relaxed);
+  for (std::thread& thread : threads_) thread.join();
+}
+
+unsigned PageExpansions::threadsFor(std::size_t pages) {
+  if (pages < 2) return 0;
+  const unsigned cores = std::thread::hardware_concurrency();
+  if (cores < 2) return 0;
+  return static_cast<unsigned>(std::min<std::size_t>(cores - 1, pages - 1));
+}
+
+std::string PageExpansions::take(std::size_t index) {
+  if (claim(index)) make(index);
+  std::unique_lock<std::mutex> lock(mutex_);
+  Slot& slot = slots_[index];
+  done_.wait(lock, [&slot] { return slot.state == State::Done; });
+  if (slot.error) std::rethrow_exception(slot.error);
+  return std::move(slot.text);
+}
+
+bool PageExpansions::claim(std::size_t index) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (slots_[index].state != State::Waiting) return false;
+  slots_[index].state = State::Begun;
+  return true;
+}
+
+std::size_t PageExpansions::claimFrom(std::size_t from) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  for (std::size_t i = from; i < slots_.size(); ++i) {
+    if (slots_[i].state == State::Waiting) {
+      slots_[i].state = State::Begun;
+      return i;
+    }
+  }
+  return slots_.size();
+}
+
+void PageExpansions::make(std::size_t index) {
+  Slot& slot = slots_[index];
+  std::string text;
+  std::exception_ptr error;
+  try {
+    expandTemplateInto(*slot.page.table, slot.page.templateText, text, limits_,
+                       slot.page.path.c_str());
+  } catch (...) {
+    error = std::current_exception();
+  }
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    slot.text = std::move(text);
+    slot.error = std::move(error);
+    slot.state = State::Done;
+  }
+  done_.notify_all();
+}
+
+void PageExpansions::work() {
+  std::size_t next = 0;
+  while (!abandoned_.load(std::memory_order_relaxed)) {
+    next = claimFrom(next);
+    if (next == slots_.size()) return;
+    make(next);
+  }
+}

@@ -1,0 +1,98 @@
+// Input files read ahead of the run, on threads of their own: while one
+// variant is made, the next variant's templates are read from disk and
+// normalised (readTextFromDisk), so that the run finds their texts ready
+// when it comes to them.
+//
+// What is read ahead is only ever a guess, taken or left: the run asks for
+// a path's text as it always does (Generator::readPrepared), and takes the
+// text read ahead only where the file it finds at that path is the one that
+// was read, and where the run has not written or removed that file since
+// the reading began. Anything else, a reading that failed included, is read
+// again as before, so what the run reads, prints and writes is what it
+// would have been without. (A file that someone else changes during the run
+// may be read as it was or as it is, as always.) Nothing here prints.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/platform.h"
+
+class InputPrefetch {
+ public:
+  // What a reading ahead does with a text once read, on its thread: it may
+  // ask for more readings.
+  using Then = std::function<void(const std::string& text)>;
+
+  // Reads ahead on up to `threads` threads, holding at most `limit` bytes of
+  // texts that nobody took yet.
+  InputPrefetch(unsigned threads, std::size_t limit);
+  // Stops reading ahead and waits for the readings under way.
+  ~InputPrefetch();
+  InputPrefetch(const InputPrefetch&) = delete;
+  InputPrefetch& operator=(const InputPrefetch&) = delete;
+
+  // Reads the file at `path` ahead, for the variant `variant`, unless it is
+  // read ahead already. With `then`, hands its text to `then` once read and
+  // keeps nothing of it.
+  void readAhead(const std::string& path, std::int64_t variant, Then then = {});
+
+  // The text of `path` read ahead, normalised as readTextFromDisk gives it:
+  // true, with `text` and whether the file held no byte, when the reading
+  // found the file `identity` and the run has not written or removed that
+  // file since. Waits for a reading of `path` under way; a reading that has
+  // not begun is left to the caller. A text is taken once.
+  bool take(const std::string& path, const platform::FileIdentity& identity, std::string& text,
+            bool& heldNoByte);
+
+  // The run writes, replaces or removes the file `identity`: no text read
+  // of it before is taken any more.
+  void forget(const platform::FileIdentity& identity);
+
+  // Drops the texts read ahead for variants before `variant`, which the run
+  // has passed.
+  void dropBefore(std::int64_t variant);
+
+  // Waits until every reading asked for so far has ended.
+  void waitForReadings();
+
+  // The threads worth reading ahead with on this machine: none on one core.
+  static unsigned threadsForMachine();
+
+ private:
+  enum class State { Queued, Reading, Done, Failed };
+  struct Entry {
+    State state = State::Queued;
+    std::int64_t variant = 0;
+    Then then;
+    std::string text;
+    platform::FileIdentity identity;
+    bool identified = false;
+    bool heldNoByte = false;
+  };
+  using Entries = std::map<std::string, Entry>;
+
+  void work();
+  // Reads the entry at `found` (its state Reading), without the lock.
+  void read(Entries::iterator found);
+
+  const std::size_t limit_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  Entries entries_;
+  std::deque<std::string> queue_;  // the paths of the entries Queued, and of dropped ones
+  std::set<platform::FileIdentity> forgotten_;
+  std::size_t heldBytes_ = 0;
+  std::size_t reading_ = 0;  // entries Reading
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
