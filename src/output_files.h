@@ -22,6 +22,7 @@
 
 class DirectoryLock;
 class KeptTexts;
+struct OldPage;
 #include "program_error.h"
 
 struct OutputCounts {
@@ -64,7 +65,16 @@ class OutputFiles {
   // writeIfChanged where what reading the file back gave is not wanted: the
   // same judgement, line, counts and errors. True where the file changed
   // (or would). An output that can tell it without making that text does.
-  virtual bool replaceIfChanged(const char* path, const std::string& content);
+  // `judged`, where given, is what the file at `path` was found to hold
+  // shortly before (judgeOldPage); an output that judgesPagesAhead takes a
+  // file found to hold `content` for unchanged without reading it again,
+  // where the file at `path` is still that one.
+  virtual bool replaceIfChanged(const char* path, const std::string& content,
+                                const OldPage* judged = nullptr);
+
+  // True where replaceIfChanged takes what judgeOldPage found: a writing
+  // output, whose files are on disk.
+  virtual bool judgesPagesAhead() const { return false; }
 
   // Removes the regular file at `path` and prints " - " + path + " torolve"
   // (a checking run: " torolne", and under -diff the removal's diff after
@@ -138,7 +148,9 @@ class OutputFiles {
   // True when textOnDisk(path, false) gives `content`, with its errors; where
   // not, `text` is what it gives. A file's bytes that are `content` already
   // are compared as they are, and no text is made of them.
-  bool readsBackAs(const char* path, const std::string& content, std::string& text);
+  // `judged` as replaceIfChanged takes it.
+  bool readsBackAs(const char* path, const std::string& content, std::string& text,
+                   const OldPage* judged = nullptr);
   // Drops every kept text of the file at `path`, where a file stands there,
   // and what is remembered of a lookup of `path` or of that file
   // (text/kept_texts.h: PathLookups). True where a file stood there; false

@@ -47,7 +47,26 @@ inline bool operator==(const PlaceholderValue& a, const PlaceholderValue& b) {
 // sort after "z".
 using PlaceholderTable = std::map<std::string, PlaceholderValue>;  // name -> value
 using LanguageTables = std::map<std::string, PlaceholderTable>;    // code -> table
-using TemplateTexts = std::map<std::string, std::string>;          // code -> template
+// A template's text. It is shared, not copied, with the text that the run
+// keeps of its file once read (text/kept_texts.h): a variant's templates
+// are not copied out of their readings. It reads as the string it holds.
+class TemplateText {
+ public:
+  TemplateText() : text_(std::make_shared<const std::string>()) {}
+  TemplateText(std::string text) : text_(std::make_shared<const std::string>(std::move(text))) {}
+  TemplateText(const char* text) : TemplateText(std::string(text)) {}
+  explicit TemplateText(std::shared_ptr<const std::string> text) : text_(std::move(text)) {}
+  operator const std::string&() const { return *text_; }
+  const std::string& str() const { return *text_; }
+
+ private:
+  std::shared_ptr<const std::string> text_;
+};
+inline bool operator==(const TemplateText& a, const TemplateText& b) {
+  return a.str() == b.str();
+}
+
+using TemplateTexts = std::map<std::string, TemplateText>;  // code -> template
 using LanguageList = std::vector<std::pair<std::string, PlaceholderValue>>;
 
 // The index of each language's template, by language code

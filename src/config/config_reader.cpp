@@ -144,9 +144,9 @@ const TemplateIndex* readTemplate(const Generator& generator, VariantNotes& note
                                   const std::string& code, const char* path, bool ignoreMissing,
                                   TemplateTexts& templates, TemplateIndexes& held) {
   DecidedEncoding decided = DecidedUtf8;
-  std::string text = generator.readInput(path, !ignoreMissing, InputTemplate, &decided);
-  std::string& kept = templates[code];
-  kept = std::move(text);
+  TemplateText& text = templates[code];
+  text = TemplateText(generator.readSharedInput(path, !ignoreMissing, InputTemplate, &decided));
+  const std::string& kept = text;
   notes.templateDecided(code, decided);
   // Map nodes stay where they are, so the index's view of the text survives
   // later insertions.

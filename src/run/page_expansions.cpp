@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "text/charset_declaration.h"
+
 PageExpansions::PageExpansions(std::vector<Page> pages, const ExpansionLimits& limits,
                                unsigned threads)
     : limits_(limits) {
@@ -24,20 +26,29 @@ PageExpansions::~PageExpansions() {
   for (std::thread& thread : threads_) thread.join();
 }
 
+namespace {
+
+const std::size_t kMostThreads = 3;
+
+}  // namespace
+
 unsigned PageExpansions::threadsFor(std::size_t pages) {
   if (pages < 2) return 0;
   const unsigned cores = std::thread::hardware_concurrency();
   if (cores < 2) return 0;
-  return static_cast<unsigned>(std::min<std::size_t>(cores - 1, pages - 1));
+  // The writer takes a page at a time: past a few threads a page waits for
+  // the writer anyway, and each thread holds a page's memory of its own.
+  const std::size_t most = std::min<std::size_t>(cores - 1, kMostThreads);
+  return static_cast<unsigned>(std::min(most, pages - 1));
 }
 
-std::string PageExpansions::take(std::size_t index) {
+PageExpansions::Expanded PageExpansions::take(std::size_t index) {
   if (claim(index)) make(index);
   std::unique_lock<std::mutex> lock(mutex_);
   Slot& slot = slots_[index];
   done_.wait(lock, [&slot] { return slot.state == State::Done; });
   if (slot.error) std::rethrow_exception(slot.error);
-  return std::move(slot.text);
+  return std::move(slot.made);
 }
 
 bool PageExpansions::claim(std::size_t index) {
@@ -60,17 +71,19 @@ std::size_t PageExpansions::claimFrom(std::size_t from) {
 
 void PageExpansions::make(std::size_t index) {
   Slot& slot = slots_[index];
-  std::string text;
+  const Page& page = slot.page;
+  Expanded made;
   std::exception_ptr error;
   try {
-    expandTemplateInto(*slot.page.table, slot.page.templateText, text, limits_,
-                       slot.page.path.c_str());
+    expandTemplateInto(*page.table, page.templateText, made.text, limits_, page.path.c_str());
+    if (page.toUtf8) made.declaresCharset = rewriteDeclaredCharsetsToUtf8(made.text);
+    if (page.judgeOld) made.old = judgeOldPage(page.path.c_str(), made.text);
   } catch (...) {
     error = std::current_exception();
   }
   {
     const std::lock_guard<std::mutex> lock(mutex_);
-    slot.text = std::move(text);
+    slot.made = std::move(made);
     slot.error = std::move(error);
     slot.state = State::Done;
   }

@@ -3,7 +3,9 @@
 // and says nothing), so the languages' pages are made side by side on
 // worker threads while the caller takes them one by one, in the order of
 // the languages, and writes each: every line printed and every file written
-// comes in the order and with the bytes of one page after the other.
+// comes in the order and with the bytes of one page after the other. So
+// are the steps after it that only read: the rewriting of a UTF-8 page's
+// declared charsets, and the judging of the file the page will replace.
 //
 // A page's error is raised where the caller takes that page, after the
 // pages before it were taken; the pages after it are abandoned (their
@@ -22,6 +24,7 @@
 
 #include "tables.h"
 #include "template/expansion.h"
+#include "text/text_files.h"
 
 class PageExpansions {
  public:
@@ -32,6 +35,19 @@ class PageExpansions {
     const PlaceholderTable* table;
     std::string_view templateText;
     std::string path;
+    // The page is written in UTF-8: every charset it declares becomes utf-8
+    // (rewriteDeclaredCharsetsToUtf8).
+    bool toUtf8 = false;
+    // The file at `path` is judged against the page (judgeOldPage).
+    bool judgeOld = false;
+  };
+
+  // A page made.
+  struct Expanded {
+    std::string text;
+    // False where, under toUtf8, the page declares no charset.
+    bool declaresCharset = true;
+    OldPage old;  // judgeOld: what the file at the page's path held
   };
 
   // Starts making `pages` within `limits`, with at most `threads` threads
@@ -45,7 +61,7 @@ class PageExpansions {
 
   // The text of page `index` (taken once each, in increasing order), made
   // here when no thread has begun it; raises its error.
-  std::string take(std::size_t index);
+  Expanded take(std::size_t index);
 
   // The threads worth starting beside the caller for `pages` pages on this
   // machine.
@@ -56,7 +72,7 @@ class PageExpansions {
   struct Slot {
     Page page;
     State state = State::Waiting;
-    std::string text;
+    Expanded made;
     std::exception_ptr error;
   };
 

@@ -18,7 +18,7 @@ using template_cases::Outcome;
 Outcome takenOutcome(PageExpansions& expansions, std::size_t index) {
   Outcome outcome;
   try {
-    outcome.page = expansions.take(index);
+    outcome.page = expansions.take(index).text;
   } catch (const ProgramError& error) {
     outcome.error = error.what();
   }

@@ -71,7 +71,8 @@ void Generator::writePages(const LanguageTables& tables, const char* outputDir,
     if (!code.empty()) platform::pathAppend(directory, code.c_str());
     PathBuffer& path = paths.emplace_back(directory);
     platform::pathAppend(path, fileName);
-    pages.push_back({&table, templates.at(code), path.str()});
+    pages.push_back(
+        {&table, templates.at(code).str(), path.str(), utf8(), output_.judgesPagesAhead()});
   }
   const unsigned threads = PageExpansions::threadsFor(pages.size());
   PageExpansions expansions(std::move(pages), kExpansionLimits, threads);
@@ -80,9 +81,10 @@ void Generator::writePages(const LanguageTables& tables, const char* outputDir,
     (void)table;
     const PathBuffer& directory = directories[index];
     const PathBuffer& path = paths[index];
-    std::string page = expansions.take(index++);
     // A UTF-8 page says so wherever it says what it is written in.
-    const bool declaresCharset = !utf8() || rewriteDeclaredCharsetsToUtf8(page);
+    const PageExpansions::Expanded made = expansions.take(index++);
+    const std::string& page = made.text;
+    const bool declaresCharset = made.declaresCharset;
     // Only the language's own directory is made; the output directory must
     // be there already.
     SystemFailure failure;
@@ -102,7 +104,7 @@ void Generator::writePages(const LanguageTables& tables, const char* outputDir,
     // What the page replaces is not wanted here: the output need not make
     // its text.
     output_.removeLeftover(path.c_str());
-    output_.replaceIfChanged(path.c_str(), page);
+    output_.replaceIfChanged(path.c_str(), page, &made.old);
     notes_.pageJudged(path.c_str(), page);
     if (!declaresCharset) notes_.pageDeclaresNoCharset(code);
     if (!utf8() && holdsEightBitByte(page)) notes_.pageHoldsEightBitText(code);

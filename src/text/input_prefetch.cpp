@@ -27,9 +27,10 @@ InputPrefetch::~InputPrefetch() {
 
 unsigned InputPrefetch::threadsForMachine() {
   const unsigned cores = std::thread::hardware_concurrency();
-  // A variant's templates are read side by side: a real site has a handful
-  // of languages.
-  return cores < 2 ? 0 : std::min(cores - 1, 8u);
+  // Reading a variant's templates takes a fraction of the time that making
+  // its pages takes: two threads keep ahead, and each holds a reading's
+  // buffer of its own.
+  return cores < 2 ? 0 : std::min(cores - 1, 2u);
 }
 
 void InputPrefetch::readAhead(const std::string& path, std::int64_t variant, Then then) {

@@ -135,12 +135,18 @@ InputText Generator::readPrepared(const char* path, bool mustExist, InputKind ki
 
 std::string Generator::readInput(const char* path, bool mustExist, InputKind kind,
                                  DecidedEncoding* decided) const {
-  const InputText input = readPrepared(path, mustExist, kind);
+  return *readSharedInput(path, mustExist, kind, decided);
+}
+
+std::shared_ptr<const std::string> Generator::readSharedInput(const char* path, bool mustExist,
+                                                              InputKind kind,
+                                                              DecidedEncoding* decided) const {
+  InputText input = readPrepared(path, mustExist, kind);
   if (utf8_) {
     if (decided != nullptr) *decided = input.decided;
     sayDecided(path, input.decided);
   }
-  return *input.text;
+  return std::move(input.text);
 }
 
 ConfigurationText Generator::readConfigurationText(const char* path) const {

@@ -20,7 +20,8 @@ void OutputFiles::useKeptTexts(std::shared_ptr<KeptTexts> kept) {
   kept_ = std::move(kept);
 }
 
-bool OutputFiles::replaceIfChanged(const char* path, const std::string& content) {
+bool OutputFiles::replaceIfChanged(const char* path, const std::string& content,
+                                   const OldPage*) {
   return writeIfChanged(path, content) != content;
 }
 
@@ -42,7 +43,8 @@ std::string OutputFiles::textOnDisk(const char* path, bool mustExist) {
   return readTextFromDisk(path, identity, identified);
 }
 
-bool OutputFiles::readsBackAs(const char* path, const std::string& content, std::string& text) {
+bool OutputFiles::readsBackAs(const char* path, const std::string& content, std::string& text,
+                              const OldPage* judged) {
   text.clear();
   platform::FileIdentity identity;
   bool exists = true;
@@ -57,6 +59,10 @@ bool OutputFiles::readsBackAs(const char* path, const std::string& content, std:
   // Where nothing stands, the file reads back as no text; a file found is
   // not looked for again.
   if (!exists) return content.empty();
+  if (judged != nullptr && judged->judged && judged->holdsPage && identified &&
+      judged->identity == identity) {
+    return true;
+  }
   return readsBackFromDisk(path, identified, content, text);
 }
 

@@ -396,6 +396,23 @@ std::string readTextFromDisk(const char* path, platform::FileIdentity& identity,
   return text;
 }
 
+OldPage judgeOldPage(const char* path, const std::string& page) {
+  OldPage old;
+  ReadScratch scratch;
+  platform::ReadBuffer& bytes = scratch.buffer();
+  bool identified = false;
+  if (platform::readTextInput(path, bytes, old.identity, identified, nullptr) !=
+          platform::ReadWhole ||
+      !identified) {
+    return old;
+  }
+  old.judged = true;
+  old.holdsPage = bytes.size() == page.size() &&
+                  (page.empty() || std::memcmp(bytes.data(), page.data(), page.size()) == 0) &&
+                  readsBackAsItIs(bytes.data(), bytes.size());
+  return old;
+}
+
 bool readsBackFromDisk(const char* path, bool mustExist, const std::string& content,
                        std::string& text) {
   text.clear();

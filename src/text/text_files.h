@@ -77,6 +77,19 @@ std::string readTextFromDisk(const char* path, bool mustExist, platform::FileIde
 std::string readTextFromDisk(const char* path, platform::FileIdentity& identity, bool& identified,
                              bool* heldNoByte = nullptr);
 
+// What the file at `path` was found to hold, judged against `page` ahead of
+// the page's writing, on any thread: where it was read whole and its
+// identity told, that identity, and whether its bytes are `page` exactly and
+// read back as themselves (so that readsBackFromDisk would give `page`).
+// Only a file found to be the page is worth anything: anything else is
+// judged again where the page is written.
+struct OldPage {
+  bool judged = false;
+  platform::FileIdentity identity;
+  bool holdsPage = false;
+};
+OldPage judgeOldPage(const char* path, const std::string& page);
+
 // True when readTextFromDisk(path, mustExist) gives `content`, with its
 // errors; where not, `text` is what it gives. The file's bytes are read once
 // and compared as readsBackAs compares them.

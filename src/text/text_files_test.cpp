@@ -10,6 +10,8 @@
 #include "platform/platform.h"
 #include "test_helpers.h"
 #include "text/encoding.h"
+#include "text/kept_texts.h"
+#include "text/writing_output.h"
 #include "text/utf8_input.h"
 
 using TextFiles = TempDirTest;
@@ -507,4 +509,29 @@ TEST(DecideInput, DecidingCommutesWithReadingBack) {
     EXPECT_EQ(expected, utf8.decideInput("f", normalisedText(bytes)))
         << testing::PrintToString(bytes);
   }
+}
+
+// A file judged ahead counts only where it holds the page byte for byte, and
+// only while it is the file judged.
+TEST_F(TextFiles, AnOldPageJudgedAheadIsTakenOnlyForTheFileItWas) {
+  writeFile("same.html", "a\nb\n");
+  writeFile("trimmed.html", "a  \r\nb");
+  EXPECT_TRUE(judgeOldPage("same.html", "a\nb\n").holdsPage);
+  EXPECT_FALSE(judgeOldPage("same.html", "a\n").holdsPage);
+  EXPECT_FALSE(judgeOldPage("trimmed.html", "a\nb\n").holdsPage);
+  EXPECT_FALSE(judgeOldPage("missing.html", "").judged);
+
+  // The file judged is replaced by another before the page is written.
+  const OldPage judged = judgeOldPage("same.html", "a\nb\n");
+  ASSERT_TRUE(judged.holdsPage);
+  writeFile("other.html", "changed\n");
+  std::filesystem::rename("other.html", "same.html");
+  WritingOutput output(out, false);
+  output.useKeptTexts(std::make_shared<KeptTexts>());
+  EXPECT_TRUE(output.replaceIfChanged("same.html", "a\nb\n", &judged));
+  EXPECT_EQ("a\nb\n", readText("same.html"));
+  // Judged again, it is the page, and stays.
+  const OldPage again = judgeOldPage("same.html", "a\nb\n");
+  EXPECT_FALSE(output.replaceIfChanged("same.html", "a\nb\n", &again));
+  EXPECT_EQ(" + same.html OK\r\n + same.html maradt\r\n", out.str());
 }

@@ -15,14 +15,15 @@ std::string WritingOutput::writeIfChanged(const char* path, const std::string& c
   return replaceWhereChanged(path, content, old) ? old : content;
 }
 
-bool WritingOutput::replaceIfChanged(const char* path, const std::string& content) {
+bool WritingOutput::replaceIfChanged(const char* path, const std::string& content,
+                                     const OldPage* judged) {
   std::string old;
-  return replaceWhereChanged(path, content, old);
+  return replaceWhereChanged(path, content, old, judged);
 }
 
 bool WritingOutput::replaceWhereChanged(const char* path, const std::string& content,
-                                        std::string& old) {
-  if (readsBackAs(path, content, old)) {
+                                        std::string& old, const OldPage* judged) {
+  if (readsBackAs(path, content, old, judged)) {
     keep(path);
     return false;
   }

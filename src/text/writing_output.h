@@ -15,7 +15,9 @@ class WritingOutput : public OutputFiles {
 
   std::string readText(const char* path, bool mustExist) override;
   std::string writeIfChanged(const char* path, const std::string& content) override;
-  bool replaceIfChanged(const char* path, const std::string& content) override;
+  bool replaceIfChanged(const char* path, const std::string& content,
+                        const OldPage* judged = nullptr) override;
+  bool judgesPagesAhead() const override { return true; }
   void removeFile(const char* path) override;
   void removeLeftover(const char* path) override;
   bool makeDirectory(const char* path, SystemFailure* failure = nullptr) override;
@@ -23,5 +25,6 @@ class WritingOutput : public OutputFiles {
  private:
   // replaceIfChanged that gives in `old`, where the file changed, what
   // reading it back gave.
-  bool replaceWhereChanged(const char* path, const std::string& content, std::string& old);
+  bool replaceWhereChanged(const char* path, const std::string& content, std::string& old,
+                           const OldPage* judged = nullptr);
 };
