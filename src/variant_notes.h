@@ -70,9 +70,14 @@ class VariantNotes {
     return false;
   }
 
-  // A page was written, or judged: its new content.
-  virtual void pageJudged(const char* path, const std::string& content) {
-    (void)path, (void)content;
+  // True where pageJudged needs the unstable line of each page.
+  virtual bool looksAtPages() const { return false; }
+
+  // A page was written, or judged: its new content, and where looksAtPages,
+  // the start of its first line that reading back would change
+  // (findUnstableLine in run/page_findings.h), else std::string::npos.
+  virtual void pageJudged(const char* path, const std::string& content, std::size_t unstableLine) {
+    (void)path, (void)content, (void)unstableLine;
   }
 
   // Under -utf8: the page of language `code` was written, or judged, and

@@ -180,9 +180,11 @@ bool FindingsReport::textFileMissing(const std::string& code, const std::string&
   return false;
 }
 
-void FindingsReport::pageJudged(const char* path, const std::string& content) {
-  const std::size_t at = findUnstableLine(content);
-  if (at != std::string::npos) unstablePages_.push_back({path, lineOf(content, at)});
+void FindingsReport::pageJudged(const char* path, const std::string& content,
+                                std::size_t unstableLine) {
+  if (unstableLine != std::string::npos) {
+    unstablePages_.push_back({path, lineOf(content, unstableLine)});
+  }
 }
 
 void FindingsReport::pageDeclaresNoCharset(const std::string& code) {

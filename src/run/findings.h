@@ -66,7 +66,8 @@ class FindingsReport : public VariantNotes {
   void textFileRead(const std::string& path, const std::string& content, bool takenAsUtf8) override;
   bool textFileMissing(const std::string& code, const std::string& name,
                        PlaceholderKind kind) override;
-  void pageJudged(const char* path, const std::string& content) override;
+  bool looksAtPages() const override { return true; }
+  void pageJudged(const char* path, const std::string& content, std::size_t unstableLine) override;
   void pageDeclaresNoCharset(const std::string& code) override;
   void pageHoldsEightBitText(const std::string& code) override;
   void templateDecided(const std::string& code, DecidedEncoding encoding) override;

@@ -1,9 +1,32 @@
 #include "run/page_expansions.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
+#include "run/page_findings.h"
 #include "text/charset_declaration.h"
+
+namespace {
+
+// True when `page` holds a byte from 80 to FF: eight bytes at a time.
+bool holdsEightBitByte(const std::string& page) {
+  const char* bytes = page.data();
+  const std::size_t size = page.size();
+  std::size_t at = 0;
+  for (; at + 8 <= size; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + at, 8);
+    if ((word & 0x8080808080808080u) != 0) return true;
+  }
+  for (; at < size; ++at) {
+    if (static_cast<unsigned char>(bytes[at]) >= 0x80) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 PageExpansions::PageExpansions(std::vector<Page> pages, const ExpansionLimits& limits,
                                unsigned threads)
@@ -78,6 +101,8 @@ void PageExpansions::make(std::size_t index) {
     expandTemplateInto(*page.table, page.templateText, made.text, limits_, page.path.c_str());
     if (page.toUtf8) made.declaresCharset = rewriteDeclaredCharsetsToUtf8(made.text);
     if (page.judgeOld) made.old = judgeOldPage(page.path.c_str(), made.text);
+    if (page.findUnstable) made.unstableLine = findUnstableLine(made.text);
+    made.holdsEightBitByte = holdsEightBitByte(made.text);
   } catch (...) {
     error = std::current_exception();
   }

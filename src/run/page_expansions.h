@@ -40,6 +40,9 @@ class PageExpansions {
     bool toUtf8 = false;
     // The file at `path` is judged against the page (judgeOldPage).
     bool judgeOld = false;
+    // The page's first line that reading back would change is looked for
+    // (findUnstableLine).
+    bool findUnstable = false;
   };
 
   // A page made.
@@ -48,6 +51,10 @@ class PageExpansions {
     // False where, under toUtf8, the page declares no charset.
     bool declaresCharset = true;
     OldPage old;  // judgeOld: what the file at the page's path held
+    // findUnstable: where that line starts; else std::string::npos.
+    std::size_t unstableLine = std::string::npos;
+    // The page holds a byte from 80 to FF.
+    bool holdsEightBitByte = false;
   };
 
   // Starts making `pages` within `limits`, with at most `threads` threads

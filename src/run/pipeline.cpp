@@ -12,17 +12,6 @@
 #include "text/string_utils.h"
 #include "text/text_files.h"
 
-namespace {
-
-// True when `page` holds a byte from 80 to FF.
-bool holdsEightBitByte(const std::string& page) {
-  for (const char c : page) {
-    if (static_cast<unsigned char>(c) >= 0x80) return true;
-  }
-  return false;
-}
-
-}  // namespace
 
 void Generator::generateVariant(const char* configPath, const char* templatePath,
                                 const char* outputDir, bool ignoreMissing) const {
@@ -71,8 +60,8 @@ void Generator::writePages(const LanguageTables& tables, const char* outputDir,
     if (!code.empty()) platform::pathAppend(directory, code.c_str());
     PathBuffer& path = paths.emplace_back(directory);
     platform::pathAppend(path, fileName);
-    pages.push_back(
-        {&table, templates.at(code).str(), path.str(), utf8(), output_.judgesPagesAhead()});
+    pages.push_back({&table, templates.at(code).str(), path.str(), utf8(),
+                     output_.judgesPagesAhead(), notes_.looksAtPages()});
   }
   const unsigned threads = PageExpansions::threadsFor(pages.size());
   PageExpansions expansions(std::move(pages), kExpansionLimits, threads);
@@ -105,8 +94,8 @@ void Generator::writePages(const LanguageTables& tables, const char* outputDir,
     // its text.
     output_.removeLeftover(path.c_str());
     output_.replaceIfChanged(path.c_str(), page, &made.old);
-    notes_.pageJudged(path.c_str(), page);
+    notes_.pageJudged(path.c_str(), page, made.unstableLine);
     if (!declaresCharset) notes_.pageDeclaresNoCharset(code);
-    if (!utf8() && holdsEightBitByte(page)) notes_.pageHoldsEightBitText(code);
+    if (!utf8() && made.holdsEightBitByte) notes_.pageHoldsEightBitText(code);
   }
 }

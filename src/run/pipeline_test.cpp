@@ -110,7 +110,7 @@ namespace {
 // Hears which pages declare no charset.
 class CharsetNotes : public VariantNotes {
  public:
-  void pageJudged(const char* path, const std::string&) override {
+  void pageJudged(const char* path, const std::string&, std::size_t) override {
     heard += "page " + std::string(path) + ";";
   }
   void pageDeclaresNoCharset(const std::string& code) override {
