@@ -134,10 +134,12 @@ class Generator {
   // `decided` when given; without -utf8 `decided` is left.
   std::string readInput(const char* path, bool mustExist, InputKind kind,
                         DecidedEncoding* decided = nullptr) const;
-  // readInput's text shared with the kept one, not copied.
-  std::shared_ptr<const std::string> readSharedInput(const char* path, bool mustExist,
-                                                     InputKind kind,
-                                                     DecidedEncoding* decided = nullptr) const;
+  // readInput's text shared with the kept one, not copied; with `madeAhead`,
+  // what a reading ahead made of the text as read besides, where it was read
+  // ahead (InputText::madeAhead).
+  std::shared_ptr<const std::string> readSharedInput(
+      const char* path, bool mustExist, InputKind kind, DecidedEncoding* decided = nullptr,
+      std::shared_ptr<void>* madeAhead = nullptr) const;
 
   // The configuration file at `path` as its lines are read, from disk, also
   // where a checking run would have written it, and kept like readPrepared's

@@ -73,7 +73,7 @@ using LanguageList = std::vector<std::pair<std::string, PlaceholderValue>>;
 // (template/classification.h): made once by the reader, used by discovery
 // and, in a run with findings, by the findings.
 class TemplateIndex;
-using TemplateIndexes = std::map<std::string, std::unique_ptr<TemplateIndex>>;
+using TemplateIndexes = std::map<std::string, std::shared_ptr<TemplateIndex>>;
 
 // A language's entry is named by its code as the Language line writes it and
 // this suffix: ENG_nyelv for "Language ENG".

@@ -137,6 +137,13 @@ class ConfigurationLines {
                      "): " + message);
 }
 
+// A template's index made where the template was read ahead
+// (Generator::readVariantAhead), and the text it indexes.
+struct IndexAhead {
+  const std::string* text;
+  std::shared_ptr<TemplateIndex> index;
+};
+
 // Reads the template of the section `code` from `path` into `templates`, and
 // leaves its index in `held`, where it replaces the index of an earlier
 // section of the code. Returns the index.
@@ -144,14 +151,18 @@ const TemplateIndex* readTemplate(const Generator& generator, VariantNotes& note
                                   const std::string& code, const char* path, bool ignoreMissing,
                                   TemplateTexts& templates, TemplateIndexes& held) {
   DecidedEncoding decided = DecidedUtf8;
+  std::shared_ptr<void> madeAhead;
   TemplateText& text = templates[code];
-  text = TemplateText(generator.readSharedInput(path, !ignoreMissing, InputTemplate, &decided));
+  text = TemplateText(
+      generator.readSharedInput(path, !ignoreMissing, InputTemplate, &decided, &madeAhead));
   const std::string& kept = text;
   notes.templateDecided(code, decided);
-  // Map nodes stay where they are, so the index's view of the text survives
-  // later insertions.
-  std::unique_ptr<TemplateIndex>& index = held[code];
-  index = std::make_unique<TemplateIndex>(kept);
+  // The index read ahead is of this very text where its preparation kept it
+  // as read.
+  const auto* ahead = static_cast<const IndexAhead*>(madeAhead.get());
+  std::shared_ptr<TemplateIndex>& index = held[code];
+  index = ahead != nullptr && ahead->text == &kept ? ahead->index
+                                                   : std::make_shared<TemplateIndex>(kept);
   return index.get();
 }
 
@@ -268,11 +279,15 @@ void Generator::readVariantAhead(const char* configPath, const char* templatePat
   InputPrefetch* const ahead = kept != nullptr ? kept->readingsAhead() : nullptr;
   if (ahead == nullptr) return;
   ahead->dropBefore(variant - 1);
-  ahead->readAhead(templatePath, variant);
+  // A template read ahead is indexed there too.
+  const InputPrefetch::Make index = [](const std::string& text) -> std::shared_ptr<void> {
+    return std::make_shared<IndexAhead>(IndexAhead{&text, std::make_shared<TemplateIndex>(text)});
+  };
+  ahead->readAhead(templatePath, variant, {}, index);
   const std::string base = templatePath;
-  ahead->readAhead(configPath, variant, [ahead, base, variant](const std::string& lines) {
+  ahead->readAhead(configPath, variant, [ahead, base, variant, index](const std::string& lines) {
     for (const std::string& code : languageCodesIn(lines)) {
-      ahead->readAhead(pathWithSuffix(base.c_str(), code.c_str()), variant);
+      ahead->readAhead(pathWithSuffix(base.c_str(), code.c_str()), variant, {}, index);
     }
   });
 }

@@ -33,7 +33,7 @@ unsigned InputPrefetch::threadsForMachine() {
   return cores < 2 ? 0 : std::min(cores - 1, 2u);
 }
 
-void InputPrefetch::readAhead(const std::string& path, std::int64_t variant, Then then) {
+void InputPrefetch::readAhead(const std::string& path, std::int64_t variant, Then then, Make make) {
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     if (stopping_ || threads_.empty() || heldBytes_ > limit_) return;
@@ -41,13 +41,15 @@ void InputPrefetch::readAhead(const std::string& path, std::int64_t variant, The
     if (!added) return;
     found->second.variant = variant;
     found->second.then = std::move(then);
+    found->second.make = std::move(make);
     queue_.push_back(path);
   }
   changed_.notify_one();
 }
 
 bool InputPrefetch::take(const std::string& path, const platform::FileIdentity& identity,
-                         std::string& text, bool& heldNoByte) {
+                         std::shared_ptr<const std::string>& text, std::shared_ptr<void>& made,
+                         bool& heldNoByte) {
   std::unique_lock<std::mutex> lock(mutex_);
   const auto found = entries_.find(path);
   if (found == entries_.end()) return false;
@@ -60,9 +62,10 @@ bool InputPrefetch::take(const std::string& path, const platform::FileIdentity& 
   changed_.wait(lock, [&entry] { return entry.state != State::Reading; });
   const bool usable = entry.state == State::Done && entry.identified &&
                       entry.identity == identity && forgotten_.count(identity) == 0;
-  heldBytes_ -= entry.text.size();
+  if (entry.text != nullptr) heldBytes_ -= entry.text->size();
   if (usable) {
     text = std::move(entry.text);
+    made = std::move(entry.made);
     heldNoByte = entry.heldNoByte;
   }
   entries_.erase(found);
@@ -82,7 +85,7 @@ void InputPrefetch::dropBefore(std::int64_t variant) {
       ++it;
       continue;
     }
-    heldBytes_ -= it->second.text.size();
+    if (it->second.text != nullptr) heldBytes_ -= it->second.text->size();
     it = entries_.erase(it);
   }
 }
@@ -137,7 +140,16 @@ void InputPrefetch::read(Entries::iterator found) {
     } catch (...) {
     }
     read = false;
-    text.clear();
+  }
+  std::shared_ptr<const std::string> shared;
+  std::shared_ptr<void> made;
+  if (read) {
+    shared = std::make_shared<const std::string>(std::move(text));
+    try {
+      if (entry.make) made = entry.make(*shared);
+    } catch (...) {
+      // What could not be made is made by the taker.
+    }
   }
   const std::lock_guard<std::mutex> lock(mutex_);
   if (!read) {
@@ -147,7 +159,8 @@ void InputPrefetch::read(Entries::iterator found) {
   entry.identity = identity;
   entry.identified = identified;
   entry.heldNoByte = heldNoByte;
-  heldBytes_ += text.size();
-  entry.text = std::move(text);
+  heldBytes_ += shared->size();
+  entry.text = std::move(shared);
+  entry.made = std::move(made);
   entry.state = State::Done;
 }

@@ -19,6 +19,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -32,6 +33,10 @@ class InputPrefetch {
   // What a reading ahead does with a text once read, on its thread: it may
   // ask for more readings.
   using Then = std::function<void(const std::string& text)>;
+  // What a reading ahead makes of a text besides, on its thread, for the
+  // one who takes the text (a template's index); it may point into `text`,
+  // which the taker gets.
+  using Make = std::function<std::shared_ptr<void>(const std::string& text)>;
 
   // Reads ahead on up to `threads` threads, holding at most `limit` bytes of
   // texts that nobody took yet.
@@ -44,14 +49,17 @@ class InputPrefetch {
   // Reads the file at `path` ahead, for the variant `variant`, unless it is
   // read ahead already. With `then`, hands its text to `then` once read and
   // keeps nothing of it.
-  void readAhead(const std::string& path, std::int64_t variant, Then then = {});
+  // With `make`, makes what it makes of the text once read.
+  void readAhead(const std::string& path, std::int64_t variant, Then then = {}, Make make = {});
 
   // The text of `path` read ahead, normalised as readTextFromDisk gives it:
-  // true, with `text` and whether the file held no byte, when the reading
-  // found the file `identity` and the run has not written or removed that
-  // file since. Waits for a reading of `path` under way; a reading that has
-  // not begun is left to the caller. A text is taken once.
-  bool take(const std::string& path, const platform::FileIdentity& identity, std::string& text,
+  // true, with `text`, what `make` made of it (or none) and whether the file
+  // held no byte, when the reading found the file `identity` and the run has
+  // not written or removed that file since. Waits for a reading of `path`
+  // under way; a reading that has not begun is left to the caller. A text is
+  // taken once.
+  bool take(const std::string& path, const platform::FileIdentity& identity,
+            std::shared_ptr<const std::string>& text, std::shared_ptr<void>& made,
             bool& heldNoByte);
 
   // The run writes, replaces or removes the file `identity`: no text read
@@ -74,7 +82,9 @@ class InputPrefetch {
     State state = State::Queued;
     std::int64_t variant = 0;
     Then then;
-    std::string text;
+    Make make;
+    std::shared_ptr<const std::string> text;
+    std::shared_ptr<void> made;
     platform::FileIdentity identity;
     bool identified = false;
     bool heldNoByte = false;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "platform/platform.h"
@@ -23,10 +24,11 @@ class InputPrefetchTest : public TempDirTest {
   static std::string taken(InputPrefetch& ahead, const char* path) {
     platform::FileIdentity identity;
     if (!platform::fileIdentity(path, identity)) identity = {};
-    std::string text;
+    std::shared_ptr<const std::string> text;
+    std::shared_ptr<void> made;
     bool heldNoByte = false;
-    if (!ahead.take(path, identity, text, heldNoByte)) return "<none>";
-    return heldNoByte ? "<no byte>" : text;
+    if (!ahead.take(path, identity, text, made, heldNoByte)) return "<none>";
+    return heldNoByte ? "<no byte>" : *text;
   }
 
   InputPrefetch ahead{2, 1 << 20};
@@ -46,9 +48,10 @@ TEST_F(InputPrefetchTest, GivesTheTextThatReadingTheDiskGivesOnceForTheFileItRea
   EXPECT_EQ("<none>", taken(ahead, "a.htp"));
   EXPECT_EQ("<none>", taken(ahead, "missing.htp"));
   // Another file at the path since is not the one read.
-  std::string text;
+  std::shared_ptr<const std::string> text;
+  std::shared_ptr<void> made;
   bool heldNoByte = false;
-  EXPECT_FALSE(ahead.take("other.htp", identityOf("a.htp"), text, heldNoByte));
+  EXPECT_FALSE(ahead.take("other.htp", identityOf("a.htp"), text, made, heldNoByte));
 }
 
 TEST_F(InputPrefetchTest, AFileTheRunWroteOrRemovedIsReadAgain) {
@@ -81,6 +84,22 @@ TEST_F(InputPrefetchTest, AReadingMayAskForMoreAndOldVariantsAreDropped) {
   EXPECT_EQ("<none>", taken(ahead, "r.htp"));
   EXPECT_EQ("<q>\n", taken(ahead, "q.htp"));
   EXPECT_EQ("<s>\n", taken(ahead, "s.htp"));
+}
+
+TEST_F(InputPrefetchTest, WhatIsMadeOfATextComesWithTheTextItWasMadeOf) {
+  writeFile("a.htp", "a\r\n");
+  ahead.readAhead("a.htp", 0, {}, [](const std::string& text) -> std::shared_ptr<void> {
+    return std::make_shared<const std::string*>(&text);
+  });
+  ahead.waitForReadings();
+  std::shared_ptr<const std::string> text;
+  std::shared_ptr<void> made;
+  bool heldNoByte = true;
+  ASSERT_TRUE(ahead.take("a.htp", identityOf("a.htp"), text, made, heldNoByte));
+  EXPECT_EQ("a\n", *text);
+  EXPECT_FALSE(heldNoByte);
+  ASSERT_NE(nullptr, made);
+  EXPECT_EQ(text.get(), *static_cast<const std::string**>(made.get()));
 }
 
 TEST_F(InputPrefetchTest, HoldsNoMoreThanItsLimitOfUntakenTexts) {

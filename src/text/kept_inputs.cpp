@@ -119,17 +119,22 @@ InputText Generator::readPrepared(const char* path, bool mustExist, InputKind ki
   // The identity kept is that of the file read, whatever stood at the path
   // when it was asked for. Where nothing stands, a file that may be missing
   // reads as no text (readTextFromDisk), and is not looked for again.
-  std::string text;
+  SharedText text;
+  std::shared_ptr<void> madeAhead;
   bool heldNoByte = false;
   InputPrefetch* const ahead = kept->readingsAhead();
-  if (identified && exists && ahead != nullptr && ahead->take(path, identity, text, heldNoByte)) {
+  if (identified && exists && ahead != nullptr &&
+      ahead->take(path, identity, text, madeAhead, heldNoByte)) {
     // Read ahead, from the same file.
-  } else if (exists || mustExist) {
-    text = readTextFromDisk(path, identity, identified, &heldNoByte);
+  } else {
+    std::string read;
+    if (exists || mustExist) read = readTextFromDisk(path, identity, identified, &heldNoByte);
+    text = std::make_shared<const std::string>(std::move(read));
   }
-  input = prepared(kind, utf8_, std::make_shared<const std::string>(std::move(text)));
+  input = prepared(kind, utf8_, std::move(text));
   input.heldNoByte = heldNoByte ? HeldNoByteYes : HeldNoByteNo;
   if (identified) kept->keep(identity, kind, utf8_, input);
+  input.madeAhead = std::move(madeAhead);
   return input;
 }
 
@@ -138,14 +143,15 @@ std::string Generator::readInput(const char* path, bool mustExist, InputKind kin
   return *readSharedInput(path, mustExist, kind, decided);
 }
 
-std::shared_ptr<const std::string> Generator::readSharedInput(const char* path, bool mustExist,
-                                                              InputKind kind,
-                                                              DecidedEncoding* decided) const {
+std::shared_ptr<const std::string> Generator::readSharedInput(
+    const char* path, bool mustExist, InputKind kind, DecidedEncoding* decided,
+    std::shared_ptr<void>* madeAhead) const {
   InputText input = readPrepared(path, mustExist, kind);
   if (utf8_) {
     if (decided != nullptr) *decided = input.decided;
     sayDecided(path, input.decided);
   }
+  if (madeAhead != nullptr) *madeAhead = std::move(input.madeAhead);
   return std::move(input.text);
 }
 

@@ -64,6 +64,10 @@ struct InputText {
   bool byteOrderMark = false;
   // Where the text is empty: whether the file held no byte.
   HeldNoByte heldNoByte = HeldNoByteUntold;
+  // For a text that was read ahead (text/input_prefetch.h): what the reading
+  // ahead made of `read` besides, which the template reader asked for (its
+  // index of the text). Never kept.
+  std::shared_ptr<void> madeAhead;
 };
 
 // A configuration file as read: its lines as its kind prepared them (the
