@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <functional>
+#include <system_error>
 #include <utility>
 
 #include "run/page_findings.h"
@@ -26,6 +29,67 @@ bool holdsEightBitByte(const std::string& page) {
   return false;
 }
 
+// The threads that make pages, started once for the run: a variant's pages
+// are handed to threads that are there already, whose memory holds the last
+// variant's pages and can take the next ones'.
+class PageThreads {
+ public:
+  explicit PageThreads(std::size_t count) {
+    try {
+      for (std::size_t i = 0; i < count; ++i) threads_.emplace_back([this] { serve(); });
+    } catch (const std::system_error&) {
+      // Fewer threads make pages; with none, the writer makes them all.
+    }
+  }
+  ~PageThreads() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    ready_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+  }
+
+  std::size_t size() const { return threads_.size(); }
+
+  // Runs `task` on one of the threads, once one is free.
+  void run(std::function<void()> task) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      tasks_.push_back(std::move(task));
+    }
+    ready_.notify_one();
+  }
+
+ private:
+  void serve() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      ready_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
+      if (tasks_.empty()) return;
+      std::function<void()> task = std::move(tasks_.front());
+      tasks_.pop_front();
+      lock.unlock();
+      task();
+      lock.lock();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::function<void()>> tasks_;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+const std::size_t kMostThreads = 3;
+
+// The run's page threads: as many as threadsFor may ask for on this machine.
+PageThreads& pageThreads() {
+  static PageThreads threads(PageExpansions::threadsFor(kMostThreads + 1));
+  return threads;
+}
+
 }  // namespace
 
 PageExpansions::PageExpansions(std::vector<Page> pages, const ExpansionLimits& limits,
@@ -34,33 +98,32 @@ PageExpansions::PageExpansions(std::vector<Page> pages, const ExpansionLimits& l
   slots_.reserve(pages.size());
   for (Page& page : pages) slots_.push_back(Slot{std::move(page), State::Waiting, {}, {}});
   limits_.abandoned = &abandoned_;
-  if (slots_.size() < 2) return;
-  threads = std::min<std::size_t>(threads, slots_.size() - 1);
-  threads_.reserve(threads);
-  try {
-    for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
-  } catch (const std::system_error&) {
-    // A machine that cannot start another thread makes the rest here.
+  if (slots_.size() < 2 || threads == 0) return;
+  PageThreads& pool = pageThreads();
+  const std::size_t helpers = std::min({std::size_t{threads}, slots_.size() - 1, pool.size()});
+  helpers_ = helpers;
+  for (std::size_t i = 0; i < helpers; ++i) {
+    pool.run([this] {
+      work();
+      const std::lock_guard<std::mutex> lock(mutex_);
+      --helpers_;
+      done_.notify_all();
+    });
   }
 }
 
 PageExpansions::~PageExpansions() {
   abandoned_.store(true, std::memory_order_relaxed);
-  for (std::thread& thread : threads_) thread.join();
+  std::unique_lock<std::mutex> lock(mutex_);
+  done_.wait(lock, [this] { return helpers_ == 0; });
 }
-
-namespace {
-
-const std::size_t kMostThreads = 3;
-
-}  // namespace
 
 unsigned PageExpansions::threadsFor(std::size_t pages) {
   if (pages < 2) return 0;
   const unsigned cores = std::thread::hardware_concurrency();
   if (cores < 2) return 0;
-  // The writer takes a page at a time: past a few threads a page waits for
-  // the writer anyway, and each thread holds a page's memory of its own.
+  // Each thread holds a page's memory of its own: three keep a real site's
+  // writer fed within the memory a run may take.
   const std::size_t most = std::min<std::size_t>(cores - 1, kMostThreads);
   return static_cast<unsigned>(std::min(most, pages - 1));
 }

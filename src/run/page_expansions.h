@@ -57,11 +57,11 @@ class PageExpansions {
     bool holdsEightBitByte = false;
   };
 
-  // Starts making `pages` within `limits`, with at most `threads` threads
-  // beside the caller's (none for a single page: the caller makes it when
-  // it takes it).
+  // Starts making `pages` within `limits`, with at most `threads` of the
+  // run's page threads beside the caller's (none for a single page: the
+  // caller makes it when it takes it).
   PageExpansions(std::vector<Page> pages, const ExpansionLimits& limits, unsigned threads);
-  // Abandons the pages not taken and waits for the threads.
+  // Abandons the pages not taken and waits for the threads to leave them.
   ~PageExpansions();
   PageExpansions(const PageExpansions&) = delete;
   PageExpansions& operator=(const PageExpansions&) = delete;
@@ -95,6 +95,7 @@ class PageExpansions {
   ExpansionLimits limits_;
   std::atomic<bool> abandoned_{false};
   std::mutex mutex_;
+  // Signalled when a page is done, and when a helper has gone.
   std::condition_variable done_;
-  std::vector<std::thread> threads_;
+  std::size_t helpers_ = 0;  // the threads of the run working here
 };
