@@ -279,17 +279,23 @@ void Generator::readVariantAhead(const char* configPath, const char* templatePat
   InputPrefetch* const ahead = kept != nullptr ? kept->readingsAhead() : nullptr;
   if (ahead == nullptr) return;
   ahead->dropBefore(variant - 1);
-  // A template read ahead is indexed there too.
+  // A template read ahead is indexed there too, and its names collected.
   const InputPrefetch::Make index = [](const std::string& text) -> std::shared_ptr<void> {
-    return std::make_shared<IndexAhead>(IndexAhead{&text, std::make_shared<TemplateIndex>(text)});
+    auto made = std::make_shared<TemplateIndex>(text);
+    made->keepCollectedNames();
+    return std::make_shared<IndexAhead>(IndexAhead{&text, std::move(made)});
   };
-  ahead->readAhead(templatePath, variant, {}, index);
-  const std::string base = templatePath;
-  ahead->readAhead(configPath, variant, [ahead, base, variant, index](const std::string& lines) {
-    for (const std::string& code : languageCodesIn(lines)) {
-      ahead->readAhead(pathWithSuffix(base.c_str(), code.c_str()), variant, {}, index);
+  ahead->readAhead(templatePath, variant, index);
+  // The configuration is read here, as the variant will read it, and kept:
+  // it is read once. What goes wrong is met where the variant reads it.
+  std::vector<std::string> codes;
+  try {
+    codes = languageCodesIn(*readConfigurationText(configPath).prepared.text);
+    for (const std::string& code : codes) {
+      ahead->readAhead(pathWithSuffix(templatePath, code.c_str()), variant, index);
     }
-  });
+  } catch (const ProgramError&) {
+  }
 }
 
 bool collapseConfigLine(std::string& line) {

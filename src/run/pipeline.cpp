@@ -12,7 +12,6 @@
 #include "text/string_utils.h"
 #include "text/text_files.h"
 
-
 void Generator::generateVariant(const char* configPath, const char* templatePath,
                                 const char* outputDir, bool ignoreMissing) const {
   notes_.variantBegins();
@@ -66,8 +65,8 @@ void Generator::writePages(const LanguageTables& tables, const char* outputDir,
   const unsigned threads = PageExpansions::threadsFor(pages.size());
   PageExpansions expansions(std::move(pages), kExpansionLimits, threads);
   std::size_t index = 0;
-  for (const auto& [code, table] : tables) {
-    (void)table;
+  for (const auto& language : tables) {
+    const std::string& code = language.first;
     const PathBuffer& directory = directories[index];
     const PathBuffer& path = paths[index];
     // A UTF-8 page says so wherever it says what it is written in.

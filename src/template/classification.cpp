@@ -213,6 +213,15 @@ std::vector<std::string_view> TemplateIndex::collectedNames(
   return names;
 }
 
+void TemplateIndex::keepCollectedNames() {
+  // The views of the formed names point into the strings, which stay where
+  // they are when the vector that holds them is moved.
+  std::vector<std::string> formed;
+  keptNames_ = collectedNames(formed);
+  keptFormed_ = std::move(formed);
+  namesKept_ = true;
+}
+
 void TemplateIndex::collectNames(NameSet& names) const {
   std::vector<std::string> formed;
   for (const std::string_view name : collectedNames(formed)) names.emplace_hint(names.end(), name);
@@ -247,8 +256,14 @@ void Generator::addDiscoveredPlaceholders(LanguageTables& tables, const Template
     }
     // Both are in key order: one walk through the table finds where each
     // name is or would go.
+    const std::vector<std::string_view>* kept = index->keptNames();
+    std::vector<std::string_view> collected;
+    if (kept == nullptr) {
+      collected = index->collectedNames(formed);
+      kept = &collected;
+    }
     auto at = table.begin();
-    for (const std::string_view name : index->collectedNames(formed)) {
+    for (const std::string_view name : *kept) {
       while (at != table.end() && std::string_view(at->first) < name) ++at;
       if (at != table.end() && at->first == name) continue;
       table.emplace_hint(at, std::string(name),

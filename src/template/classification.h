@@ -179,6 +179,14 @@ class TemplateIndex {
   // removing them are kept in `formed`, which the views of them need.
   std::vector<std::string_view> collectedNames(std::vector<std::string>& formed) const;
 
+  // Collects the names (collectedNames) and keeps them with the index: an
+  // index made ahead of its use (a template read ahead) does this work there.
+  void keepCollectedNames();
+  // The names keepCollectedNames kept, or none.
+  const std::vector<std::string_view>* keptNames() const {
+    return namesKept_ ? &keptNames_ : nullptr;
+  }
+
   // The text indexed, and its distinct runs of name characters after a "$",
   // sorted byte by byte; each views the text where it first stands, so that
   // firstDollarOf tells where. The findings read a template's forms from
@@ -204,6 +212,10 @@ class TemplateIndex {
   // The names of the runs in marker context that end in "_begin" or "_end",
   // without the word, marked with the marker they have.
   DistinctRuns blockNames_;
+  // What keepCollectedNames kept: the names, and the strings of those formed.
+  bool namesKept_ = false;
+  std::vector<std::string_view> keptNames_;
+  std::vector<std::string> keptFormed_;
 };
 
 // The kind of `name` by plain search for each of its forms in `templateText`.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -142,6 +143,15 @@ TEST(CollectDollarNamesTest, NamesAfterDollars) {
     NameSet names;
     Generator::collectDollarNames(c.templateText, names);
     EXPECT_EQ(c.names, names) << "template '" << c.templateText << "'";
+    // An index made ahead keeps the same names, which outlive the index's
+    // move into place.
+    const std::string text = c.templateText;
+    auto made = std::make_unique<TemplateIndex>(text);
+    made->keepCollectedNames();
+    const std::unique_ptr<TemplateIndex> index = std::move(made);
+    ASSERT_NE(nullptr, index->keptNames());
+    const NameSet kept(index->keptNames()->begin(), index->keptNames()->end());
+    EXPECT_EQ(c.names, kept) << "template '" << c.templateText << "'";
   }
 }
 
@@ -165,6 +175,20 @@ TEST(AddDiscoveredPlaceholdersTest, EachTableFromItsOwnTemplate) {
       {"eng", {{"", fileName}, {"b", discovered(KindBlock)}}},
   };
   EXPECT_EQ(expected, tables);
+}
+
+TEST(AddDiscoveredPlaceholdersTest, NamesKeptByTheIndexAreTheNamesDiscovered) {
+  const PlaceholderValue fileName("index.html", KindFileName, OriginFileName);
+  const TemplateTexts templates = {{"", "$a $z_endx <!-- $b_begin -->x<!-- $b_end -->\n"}};
+  LanguageTables plain = {{"", {{"", fileName}, {"m", discovered(KindDollar)}}}};
+  LanguageTables ahead = plain;
+  Generator::addDiscoveredPlaceholders(plain, templates);
+  TemplateIndexes indexes;
+  indexes[""] = std::make_shared<TemplateIndex>(templates.at("").str());
+  indexes[""]->keepCollectedNames();
+  Generator::addDiscoveredPlaceholders(ahead, templates, &indexes);
+  EXPECT_EQ(plain, ahead);
+  EXPECT_EQ(4u, ahead.at("").size());
 }
 
 TEST(AddDiscoveredPlaceholdersTest, ExistingEntriesStayAsTheyAre) {

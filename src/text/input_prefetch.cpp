@@ -33,14 +33,13 @@ unsigned InputPrefetch::threadsForMachine() {
   return cores < 2 ? 0 : std::min(cores - 1, 2u);
 }
 
-void InputPrefetch::readAhead(const std::string& path, std::int64_t variant, Then then, Make make) {
+void InputPrefetch::readAhead(const std::string& path, std::int64_t variant, Make make) {
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     if (stopping_ || threads_.empty() || heldBytes_ > limit_) return;
     const auto [found, added] = entries_.try_emplace(path);
     if (!added) return;
     found->second.variant = variant;
-    found->second.then = std::move(then);
     found->second.make = std::move(make);
     queue_.push_back(path);
   }
@@ -133,13 +132,6 @@ void InputPrefetch::read(Entries::iterator found) {
     read = true;
   } catch (...) {
     // The run reads the file itself, and meets what went wrong then.
-  }
-  if (read && entry.then) {
-    try {
-      entry.then(text);
-    } catch (...) {
-    }
-    read = false;
   }
   std::shared_ptr<const std::string> shared;
   std::shared_ptr<void> made;

@@ -30,9 +30,6 @@
 
 class InputPrefetch {
  public:
-  // What a reading ahead does with a text once read, on its thread: it may
-  // ask for more readings.
-  using Then = std::function<void(const std::string& text)>;
   // What a reading ahead makes of a text besides, on its thread, for the
   // one who takes the text (a template's index); it may point into `text`,
   // which the taker gets.
@@ -47,10 +44,9 @@ class InputPrefetch {
   InputPrefetch& operator=(const InputPrefetch&) = delete;
 
   // Reads the file at `path` ahead, for the variant `variant`, unless it is
-  // read ahead already. With `then`, hands its text to `then` once read and
-  // keeps nothing of it.
-  // With `make`, makes what it makes of the text once read.
-  void readAhead(const std::string& path, std::int64_t variant, Then then = {}, Make make = {});
+  // read ahead already; with `make`, makes what it makes of the text once
+  // read.
+  void readAhead(const std::string& path, std::int64_t variant, Make make = {});
 
   // The text of `path` read ahead, normalised as readTextFromDisk gives it:
   // true, with `text`, what `make` made of it (or none) and whether the file
@@ -81,7 +77,6 @@ class InputPrefetch {
   struct Entry {
     State state = State::Queued;
     std::int64_t variant = 0;
-    Then then;
     Make make;
     std::shared_ptr<const std::string> text;
     std::shared_ptr<void> made;

@@ -67,28 +67,20 @@ TEST_F(InputPrefetchTest, AFileTheRunWroteOrRemovedIsReadAgain) {
   EXPECT_EQ("<none>", taken(ahead, "after.htp"));
 }
 
-TEST_F(InputPrefetchTest, AReadingMayAskForMoreAndOldVariantsAreDropped) {
-  writeFile("p.cfg", "q.htp\n");
-  writeFile("q.htp", "<q>\n");
+TEST_F(InputPrefetchTest, TheTextsOfVariantsPassedAreDropped) {
   writeFile("r.htp", "<r>\n");
   writeFile("s.htp", "<s>\n");
-  ahead.readAhead("p.cfg", 1, [this](const std::string& text) {
-    ahead.readAhead(text.substr(0, text.size() - 1), 1);
-  });
   ahead.readAhead("r.htp", 0);
   ahead.readAhead("s.htp", 1);
   ahead.waitForReadings();
-  // What a reading hands on is not kept itself.
-  EXPECT_EQ("<none>", taken(ahead, "p.cfg"));
   ahead.dropBefore(1);
   EXPECT_EQ("<none>", taken(ahead, "r.htp"));
-  EXPECT_EQ("<q>\n", taken(ahead, "q.htp"));
   EXPECT_EQ("<s>\n", taken(ahead, "s.htp"));
 }
 
 TEST_F(InputPrefetchTest, WhatIsMadeOfATextComesWithTheTextItWasMadeOf) {
   writeFile("a.htp", "a\r\n");
-  ahead.readAhead("a.htp", 0, {}, [](const std::string& text) -> std::shared_ptr<void> {
+  ahead.readAhead("a.htp", 0, [](const std::string& text) -> std::shared_ptr<void> {
     return std::make_shared<const std::string*>(&text);
   });
   ahead.waitForReadings();
