@@ -95,6 +95,19 @@ class VariantNotes {
     (void)code, (void)encoding;
   }
 
+  // The variant is read: its tables are complete, and its pages are written
+  // next. The notes may look meanwhile at what needs only these, which stay
+  // as they are until variantLeft.
+  virtual void variantRead(const char* configPath, const char* templatePath,
+                           const LanguageTables& tables, const TemplateTexts& templates,
+                           const EntrySources& sources) {
+    (void)configPath, (void)templatePath, (void)tables, (void)templates, (void)sources;
+  }
+
+  // The variant is left, after variantEnded or by an error: nothing of what
+  // variantRead was given is looked at any more.
+  virtual void variantLeft() {}
+
   // The variant's pages are written: report what it would lose or garble.
   // `sources` holds the "+" line that set each entry.
   virtual void variantEnded(const char* configPath, const char* templatePath,

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -71,7 +72,11 @@ class FindingsReport::PrintAtEnd {
 FindingsReport::FindingsReport(std::ostream& err, bool utf8, bool holdStalePages)
     : err_(err), utf8_(utf8), holdStalePages_(holdStalePages) {}
 
-FindingsReport::~FindingsReport() = default;
+FindingsReport::~FindingsReport() {
+  // The pipeline leaves every variant it read (variantLeft); this is the
+  // last guard of the thread.
+  joinBeside();
+}
 
 void FindingsReport::warn(std::string_view file, int32_t line, const std::string& sentence,
                           bool counts) {
@@ -81,9 +86,12 @@ void FindingsReport::warn(std::string_view file, int32_t line, const std::string
   warn(file, line, std::initializer_list<std::string_view>{whole}, counts);
 }
 
+thread_local FindingsReport::Sink* FindingsReport::besideSink_ = nullptr;
+
 void FindingsReport::warn(std::string_view file, int32_t line,
                           std::initializer_list<std::string_view> sentence, bool counts) {
-  std::string& text = warning_;
+  Sink& sink = besideSink_ != nullptr ? *besideSink_ : main_;
+  std::string& text = sink.warning;
   text.assign(file);
   if (line > 0) {
     // As Generator::numberText, without formatting through the C library.
@@ -96,17 +104,17 @@ void FindingsReport::warn(std::string_view file, int32_t line,
   text += ": ";
   for (const std::string_view part : sentence) text += part;
   // A site may have a finding for each of many thousand names: they are
-  // said into said_ and printed many at a time, each write whole lines of a
+  // said into main_ and printed many at a time, each write whole lines of a
   // bounded size, rather than a write each on the unbuffered error stream.
-  Messages(saying_, saying_, false).say(MessageKind::Warning, text);
-  if (counts) ++counted_;
-  if (said_.text.size() >= kPrintedAtOnce) printSaid();
+  Messages(sink.saying, sink.saying, false).say(MessageKind::Warning, text);
+  if (counts) ++sink.counted;
+  if (&sink == &main_ && main_.said.text.size() >= kPrintedAtOnce) printSaid();
 }
 
 void FindingsReport::printSaid() {
-  if (said_.text.empty()) return;
-  err_ << said_.text;
-  said_.text.clear();
+  if (main_.said.text.empty()) return;
+  err_ << main_.said.text;
+  main_.said.text.clear();
 }
 
 std::streamsize FindingsReport::Said::xsputn(const char* bytes, std::streamsize count) {
@@ -176,7 +184,7 @@ bool FindingsReport::textFileMissing(const std::string& code, const std::string&
     }
   }
   const TemplateIndex* index = indexOf(code);
-  if (index != nullptr && fillsMarkerOfPage(*index, name, kind)) ++counted_;
+  if (index != nullptr && fillsMarkerOfPage(*index, name, kind)) ++main_.counted;
   return false;
 }
 
@@ -199,6 +207,49 @@ void FindingsReport::templateDecided(const std::string& code, DecidedEncoding en
   decided_[code] = encoding;
 }
 
+void FindingsReport::variantRead(const char* configPath, const char* templatePath,
+                                 const LanguageTables& tables, const TemplateTexts& templates,
+                                 const EntrySources& sources) {
+  // What is read here stays as it is while the pages are written: the
+  // variant's tables, templates and sources, and what the notes heard of
+  // them; the pages' notes go to other members.
+  auto beside = std::make_unique<Beside>();
+  Beside* const at = beside.get();
+  try {
+    at->thread = std::thread([this, at, configPath, templatePath, &tables, &templates, &sources] {
+      besideSink_ = &at->sink;
+      try {
+        reportWhatWasRead(Variant{configPath, templatePath, tables, templates, sources});
+      } catch (...) {
+        at->error = std::current_exception();
+      }
+      besideSink_ = nullptr;
+    });
+  } catch (const std::system_error&) {
+    // Without a thread they are looked for when the variant ends.
+    return;
+  }
+  beside_ = std::move(beside);
+}
+
+void FindingsReport::joinBeside() {
+  if (beside_ != nullptr && beside_->thread.joinable()) beside_->thread.join();
+}
+
+void FindingsReport::variantLeft() {
+  joinBeside();
+  beside_.reset();
+}
+
+void FindingsReport::reportWhatWasRead(const Variant& variant) {
+  reportUnusedNames(variant);
+  reportUnpairedMarkers(variant);
+  reportPrefixShadows(variant);
+  reportUnmatchedOptionValues(variant);
+  reportEncodings(variant);
+  reportUnfilledLanguageEntries(variant);
+}
+
 void FindingsReport::variantEnded(const char* configPath, const char* templatePath,
                                   const LanguageTables& tables, const TemplateTexts& templates,
                                   const EntrySources& sources) {
@@ -209,12 +260,17 @@ void FindingsReport::variantEnded(const char* configPath, const char* templatePa
   // no finding of their own, and reported last.
   const std::vector<StalePage> stale = stalePagesOf(variant);
   reportUnsetNames(variant, stale);
-  reportUnusedNames(variant);
-  reportUnpairedMarkers(variant);
-  reportPrefixShadows(variant);
-  reportUnmatchedOptionValues(variant);
-  reportEncodings(variant);
-  reportUnfilledLanguageEntries(variant);
+  if (beside_ != nullptr) {
+    // Said where they come, with their count, and their error after them.
+    joinBeside();
+    const std::unique_ptr<Beside> beside = std::move(beside_);
+    main_.said.text += beside->sink.said.text;
+    main_.counted += beside->sink.counted;
+    if (beside->error) std::rethrow_exception(beside->error);
+    if (main_.said.text.size() >= kPrintedAtOnce) printSaid();
+  } else {
+    reportWhatWasRead(variant);
+  }
   reportUnstablePages();
   reportCharsets(variant);
   reportStalePages(variant, stale);

@@ -10,13 +10,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <set>
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -71,8 +74,11 @@ class FindingsReport : public VariantNotes {
   void pageDeclaresNoCharset(const std::string& code) override;
   void pageHoldsEightBitText(const std::string& code) override;
   void templateDecided(const std::string& code, DecidedEncoding encoding) override;
+  void variantRead(const char* configPath, const char* templatePath, const LanguageTables& tables,
+                   const TemplateTexts& templates, const EntrySources& sources) override;
   void variantEnded(const char* configPath, const char* templatePath, const LanguageTables& tables,
                     const TemplateTexts& templates, const EntrySources& sources) override;
+  void variantLeft() override;
   void ruleFound(std::size_t block, const std::string& stylesheet, std::size_t position) override;
   void stylesheetCompleted(const char* patchPath, const char* stylesheetPath,
                            const std::string& patch, const std::vector<std::string>& blocks,
@@ -82,7 +88,7 @@ class FindingsReport : public VariantNotes {
   // How many of the findings printed so far in the run count: all but the
   // required blocks that would be appended, which is the run's own work; and
   // the texts lost from a page, whose warnings the loader printed.
-  int32_t counted() const { return counted_; }
+  int32_t counted() const { return main_.counted; }
 
   // The stale pages that the variants of the run named so far.
   const StalePageSearch& stalePages() const { return stalePages_; }
@@ -109,6 +115,21 @@ class FindingsReport : public VariantNotes {
     int_type overflow(int_type c) override;
     std::streamsize xsputn(const char* bytes, std::streamsize count) override;
   };
+  // Where findings are said, and how many of them count.
+  struct Sink {
+    Said said;
+    std::ostream saying{&said};
+    std::string warning;  // the text of the finding being said, kept for the next
+    int32_t counted = 0;
+  };
+  // The findings of a variant that read only what the variant read, looked
+  // for on a thread of their own while its pages are written (variantRead),
+  // and said where they come in the variant's findings.
+  struct Beside {
+    Sink sink;
+    std::exception_ptr error;
+    std::thread thread;
+  };
 
   // The first reading of a text file: its path and what its encoding makes
   // of its content as it was read, before any conversion.
@@ -132,6 +153,10 @@ class FindingsReport : public VariantNotes {
             bool counts = true);
   // Prints the findings said and not yet printed, as one write.
   void printSaid();
+  // The findings that need only what the variant read, in their order.
+  void reportWhatWasRead(const Variant& variant);
+  // Waits for the findings looked for beside the pages, where there are any.
+  void joinBeside();
 
   // The index of the template of language `code`, or null.
   const TemplateIndex* indexOf(const std::string& code) const;
@@ -154,12 +179,13 @@ class FindingsReport : public VariantNotes {
   void reportStalePage(const StalePage& page, const char* configPath);
 
   std::ostream& err_;
-  Said said_;                    // the findings said and not yet printed on err_
-  std::ostream saying_{&said_};  // what says them into said_
-  std::string warning_;          // the text of the finding being said, kept for the next
+  Sink main_;  // the findings said and not yet printed on err_, and those counted
+  // The sink of the thread that says findings beside the pages; on every
+  // other thread none, and findings go to main_.
+  static thread_local Sink* besideSink_;
+  std::unique_ptr<Beside> beside_;
   const bool utf8_;
   const bool holdStalePages_;
-  int32_t counted_ = 0;
   // Of the whole run: the pages made, and the stale pages found.
   StalePageSearch stalePages_;
   // Of the current variant:

@@ -42,6 +42,13 @@ void Generator::generateVariant(const char* configPath, const char* templatePath
   // is no base table, the first language's does.
   PathBuffer fileName;
   copyIntoPathBuffer(fileName, tables.begin()->second.begin()->second.text.c_str());
+  // The notes may look at what the variant read while its pages are
+  // written; it is theirs until the variant is left, however it is left.
+  struct LeaveVariant {
+    VariantNotes& notes;
+    ~LeaveVariant() { notes.variantLeft(); }
+  } leave{notes_};
+  notes_.variantRead(configPath, templatePath, tables, templates, sources);
   writePages(tables, outputDir, fileName.c_str(), templates);
   notes_.variantEnded(configPath, templatePath, tables, templates, sources);
 }
