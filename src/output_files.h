@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,10 @@ class OutputFiles {
   // Where a file was made at `path` in place of nothing: drops the lookups
   // that found nothing in its directory.
   void fileMadeAt(const char* path);
+  // Holds the files against the readings ahead of the kept texts while the
+  // caller replaces or removes one (InputPrefetch::holdFiles); holds nothing
+  // where there are none.
+  std::unique_lock<std::mutex> holdFilesAgainstReadingsAhead() const;
   // Drops every lookup of a path: after a directory is made, or a file
   // removed.
   void forgetLookups();

@@ -128,6 +128,7 @@ void InputPrefetch::read(Entries::iterator found) {
   bool heldNoByte = false;
   bool read = false;
   try {
+    const std::lock_guard<std::mutex> hold(files_);
     text = readTextFromDisk(path.c_str(), identity, identified, &heldNoByte);
     read = true;
   } catch (...) {

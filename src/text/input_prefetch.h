@@ -69,6 +69,12 @@ class InputPrefetch {
   // Waits until every reading asked for so far has ended.
   void waitForReadings();
 
+  // Held while a reading ahead has a file open, and by the run while it
+  // replaces or removes a file: on Windows a file that is open cannot be
+  // replaced or removed, and a reading ahead must never make the run's own
+  // write fail.
+  std::unique_lock<std::mutex> holdFiles() { return std::unique_lock<std::mutex>(files_); }
+
   // The threads worth reading ahead with on this machine: none on one core.
   static unsigned threadsForMachine();
 
@@ -92,6 +98,7 @@ class InputPrefetch {
 
   const std::size_t limit_;
   std::mutex mutex_;
+  std::mutex files_;  // holdFiles
   std::condition_variable changed_;
   Entries entries_;
   std::deque<std::string> queue_;  // the paths of the entries Queued, and of dropped ones

@@ -20,8 +20,7 @@ void OutputFiles::useKeptTexts(std::shared_ptr<KeptTexts> kept) {
   kept_ = std::move(kept);
 }
 
-bool OutputFiles::replaceIfChanged(const char* path, const std::string& content,
-                                   const OldPage*) {
+bool OutputFiles::replaceIfChanged(const char* path, const std::string& content, const OldPage*) {
   return writeIfChanged(path, content) != content;
 }
 
@@ -74,6 +73,11 @@ bool OutputFiles::forgetTextsAt(const char* path) {
   if (identified) kept_->forget(identity);
   kept_->lookups().forgetPath(path);
   return identified;
+}
+
+std::unique_lock<std::mutex> OutputFiles::holdFilesAgainstReadingsAhead() const {
+  InputPrefetch* const ahead = kept_ != nullptr ? kept_->readingsAhead() : nullptr;
+  return ahead != nullptr ? ahead->holdFiles() : std::unique_lock<std::mutex>();
 }
 
 void OutputFiles::fileMadeAt(const char* path) {

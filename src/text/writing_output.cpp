@@ -30,7 +30,10 @@ bool WritingOutput::replaceWhereChanged(const char* path, const std::string& con
   // The old file's identity may come to a file made later, and the new
   // file's may be one that a file gone before had; neither keeps a text.
   const bool replaced = forgetTextsAt(path);
-  replaceFileContent(path, content);
+  {
+    const std::unique_lock<std::mutex> held = holdFilesAgainstReadingsAhead();
+    replaceFileContent(path, content);
+  }
   forgetTextsAt(path);
   // A name where nothing stood now names the new file, however it is spelled.
   if (!replaced) fileMadeAt(path);
@@ -41,7 +44,10 @@ bool WritingOutput::replaceWhereChanged(const char* path, const std::string& con
 void WritingOutput::removeFile(const char* path) {
   // Once the file is gone its identity can no longer be asked for.
   forgetTextsAt(path);
-  removeRegularFile(path);
+  {
+    const std::unique_lock<std::mutex> held = holdFilesAgainstReadingsAhead();
+    removeRegularFile(path);
+  }
   forgetLookups();
   countRemoved(path, "torolve");
 }
@@ -51,7 +57,10 @@ void WritingOutput::removeLeftover(const char* path) {
   if (leftover.empty()) return;
   // The leftover's identity may come to a file made later.
   forgetTextsAt(leftover.c_str());
-  platform::removeFile(leftover);
+  {
+    const std::unique_lock<std::mutex> held = holdFilesAgainstReadingsAhead();
+    platform::removeFile(leftover);
+  }
   forgetLookups();
 }
 
