@@ -16,6 +16,7 @@
 #include "text/input_prefetch.h"
 #include "text/string_utils.h"
 #include "text/text_files.h"
+#include "text/utf8_input.h"
 
 namespace {
 
@@ -279,11 +280,24 @@ void Generator::readVariantAhead(const char* configPath, const char* templatePat
   InputPrefetch* const ahead = kept != nullptr ? kept->readingsAhead() : nullptr;
   if (ahead == nullptr) return;
   ahead->dropBefore(variant - 1);
-  // A template read ahead is indexed there too, and its names collected.
-  const InputPrefetch::Make index = [](const std::string& text) -> std::shared_ptr<void> {
-    auto made = std::make_shared<TemplateIndex>(text);
-    made->keepCollectedNames();
-    return std::make_shared<IndexAhead>(IndexAhead{&text, std::move(made)});
+  // A template read ahead is decided there too under -utf8, and indexed as
+  // it will be read, its names collected.
+  const bool utf8 = this->utf8();
+  const InputPrefetch::Make index = [utf8](const std::string& text) {
+    InputPrefetch::Made made;
+    if (utf8) {
+      DecidedText decided = decideInputText(text);
+      made.decided = true;
+      made.encoding = decided.encoding;
+      if (decided.utf8 != text) {
+        made.utf8 = std::make_shared<const std::string>(std::move(decided.utf8));
+      }
+    }
+    const std::string& indexed = made.utf8 != nullptr ? *made.utf8 : text;
+    auto built = std::make_shared<TemplateIndex>(indexed);
+    built->keepCollectedNames();
+    made.more = std::make_shared<IndexAhead>(IndexAhead{&indexed, std::move(built)});
+    return made;
   };
   ahead->readAhead(templatePath, variant, index);
   // The configuration is read here, as the variant will read it, and kept:

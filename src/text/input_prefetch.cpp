@@ -47,8 +47,7 @@ void InputPrefetch::readAhead(const std::string& path, std::int64_t variant, Mak
 }
 
 bool InputPrefetch::take(const std::string& path, const platform::FileIdentity& identity,
-                         std::shared_ptr<const std::string>& text, std::shared_ptr<void>& made,
-                         bool& heldNoByte) {
+                         std::shared_ptr<const std::string>& text, Made& made, bool& heldNoByte) {
   std::unique_lock<std::mutex> lock(mutex_);
   const auto found = entries_.find(path);
   if (found == entries_.end()) return false;
@@ -135,7 +134,7 @@ void InputPrefetch::read(Entries::iterator found) {
     // The run reads the file itself, and meets what went wrong then.
   }
   std::shared_ptr<const std::string> shared;
-  std::shared_ptr<void> made;
+  Made made;
   if (read) {
     shared = std::make_shared<const std::string>(std::move(text));
     try {

@@ -27,13 +27,22 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "text/utf8_input.h"
 
 class InputPrefetch {
  public:
-  // What a reading ahead makes of a text besides, on its thread, for the
-  // one who takes the text (a template's index); it may point into `text`,
-  // which the taker gets.
-  using Make = std::function<std::shared_ptr<void>(const std::string& text)>;
+  // What a reading ahead made of a text besides, on its thread, for the one
+  // who takes the text: under -utf8 the text as a template is decided
+  // (decideInputText), its decision and its UTF-8 text where that differs
+  // from the text read; and anything else the maker makes (a template's
+  // index), which may point into either text.
+  struct Made {
+    bool decided = false;
+    DecidedEncoding encoding = DecidedUtf8;
+    std::shared_ptr<const std::string> utf8;
+    std::shared_ptr<void> more;
+  };
+  using Make = std::function<Made(const std::string& text)>;
 
   // Reads ahead on up to `threads` threads, holding at most `limit` bytes of
   // texts that nobody took yet.
@@ -55,8 +64,7 @@ class InputPrefetch {
   // under way; a reading that has not begun is left to the caller. A text is
   // taken once.
   bool take(const std::string& path, const platform::FileIdentity& identity,
-            std::shared_ptr<const std::string>& text, std::shared_ptr<void>& made,
-            bool& heldNoByte);
+            std::shared_ptr<const std::string>& text, Made& made, bool& heldNoByte);
 
   // The run writes, replaces or removes the file `identity`: no text read
   // of it before is taken any more.
@@ -85,7 +93,7 @@ class InputPrefetch {
     std::int64_t variant = 0;
     Make make;
     std::shared_ptr<const std::string> text;
-    std::shared_ptr<void> made;
+    Made made;
     platform::FileIdentity identity;
     bool identified = false;
     bool heldNoByte = false;

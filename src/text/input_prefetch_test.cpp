@@ -25,7 +25,7 @@ class InputPrefetchTest : public TempDirTest {
     platform::FileIdentity identity;
     if (!platform::fileIdentity(path, identity)) identity = {};
     std::shared_ptr<const std::string> text;
-    std::shared_ptr<void> made;
+    InputPrefetch::Made made;
     bool heldNoByte = false;
     if (!ahead.take(path, identity, text, made, heldNoByte)) return "<none>";
     return heldNoByte ? "<no byte>" : *text;
@@ -49,7 +49,7 @@ TEST_F(InputPrefetchTest, GivesTheTextThatReadingTheDiskGivesOnceForTheFileItRea
   EXPECT_EQ("<none>", taken(ahead, "missing.htp"));
   // Another file at the path since is not the one read.
   std::shared_ptr<const std::string> text;
-  std::shared_ptr<void> made;
+  InputPrefetch::Made made;
   bool heldNoByte = false;
   EXPECT_FALSE(ahead.take("other.htp", identityOf("a.htp"), text, made, heldNoByte));
 }
@@ -80,18 +80,20 @@ TEST_F(InputPrefetchTest, TheTextsOfVariantsPassedAreDropped) {
 
 TEST_F(InputPrefetchTest, WhatIsMadeOfATextComesWithTheTextItWasMadeOf) {
   writeFile("a.htp", "a\r\n");
-  ahead.readAhead("a.htp", 0, [](const std::string& text) -> std::shared_ptr<void> {
-    return std::make_shared<const std::string*>(&text);
+  ahead.readAhead("a.htp", 0, [](const std::string& text) {
+    InputPrefetch::Made made;
+    made.more = std::make_shared<const std::string*>(&text);
+    return made;
   });
   ahead.waitForReadings();
   std::shared_ptr<const std::string> text;
-  std::shared_ptr<void> made;
+  InputPrefetch::Made made;
   bool heldNoByte = true;
   ASSERT_TRUE(ahead.take("a.htp", identityOf("a.htp"), text, made, heldNoByte));
   EXPECT_EQ("a\n", *text);
   EXPECT_FALSE(heldNoByte);
-  ASSERT_NE(nullptr, made);
-  EXPECT_EQ(text.get(), *static_cast<const std::string**>(made.get()));
+  ASSERT_NE(nullptr, made.more);
+  EXPECT_EQ(text.get(), *static_cast<const std::string**>(made.more.get()));
 }
 
 TEST_F(InputPrefetchTest, HoldsNoMoreThanItsLimitOfUntakenTexts) {

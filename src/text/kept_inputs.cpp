@@ -19,8 +19,10 @@ namespace {
 using SharedText = std::shared_ptr<const std::string>;
 
 // `read`, the normalised text of an input file, prepared as `kind` under
-// `utf8`. A preparation that leaves the text as it is shares it.
-InputText prepared(InputKind kind, bool utf8, SharedText read) {
+// `utf8`. A preparation that leaves the text as it is shares it. A template
+// whose reading ahead decided it (`ahead`) takes that decision.
+InputText prepared(InputKind kind, bool utf8, SharedText read,
+                   const InputPrefetch::Made* ahead = nullptr) {
   InputText input;
   input.read = read;
   input.text = read;
@@ -28,7 +30,13 @@ InputText prepared(InputKind kind, bool utf8, SharedText read) {
   if (kind == InputTextFile) {
     input.takenAsUtf8 = !text.empty() && detectEncoding(text.c_str()) == EncodingUtf8;
   }
-  if (utf8) {
+  if (utf8 && kind == InputTemplate && ahead != nullptr && ahead->decided) {
+    input.decided = ahead->encoding;
+    if (ahead->utf8 != nullptr) {
+      input.text = ahead->utf8;
+      input.read.reset();
+    }
+  } else if (utf8) {
     // A text file without text is missed, not decided.
     if (kind == InputTextFile && text.empty()) return input;
     DecidedText decided = decideInputText(text);
@@ -120,21 +128,20 @@ InputText Generator::readPrepared(const char* path, bool mustExist, InputKind ki
   // when it was asked for. Where nothing stands, a file that may be missing
   // reads as no text (readTextFromDisk), and is not looked for again.
   SharedText text;
-  std::shared_ptr<void> madeAhead;
+  InputPrefetch::Made made;
   bool heldNoByte = false;
   InputPrefetch* const ahead = kept->readingsAhead();
-  if (identified && exists && ahead != nullptr &&
-      ahead->take(path, identity, text, madeAhead, heldNoByte)) {
-    // Read ahead, from the same file.
-  } else {
+  const bool readAhead = identified && exists && ahead != nullptr &&
+                         ahead->take(path, identity, text, made, heldNoByte);
+  if (!readAhead) {
     std::string read;
     if (exists || mustExist) read = readTextFromDisk(path, identity, identified, &heldNoByte);
     text = std::make_shared<const std::string>(std::move(read));
   }
-  input = prepared(kind, utf8_, std::move(text));
+  input = prepared(kind, utf8_, std::move(text), readAhead ? &made : nullptr);
   input.heldNoByte = heldNoByte ? HeldNoByteYes : HeldNoByteNo;
   if (identified) kept->keep(identity, kind, utf8_, input);
-  input.madeAhead = std::move(madeAhead);
+  input.madeAhead = std::move(made.more);
   return input;
 }
 
