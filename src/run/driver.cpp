@@ -49,7 +49,8 @@ enum class Request { Run, ShowHelp, ShowVersion };
 
 const char kUsage[] =
     "Hasznalat: varnok [-cfg LISTA] [-htp LISTA] [-output KONYVTAR] [-csp LISTA] "
-    "[-ignorefultxt] [-check | -diff] [-warn | -strict] [-quiet] [-utf8] [-prune] [-changes FAJL]\r\n"
+    "[-ignorefultxt] [-check | -diff] [-warn | -strict] [-quiet] [-utf8] [-prune] [-changes "
+    "FAJL]\r\n"
     "  -cfg LISTA        lapkonfiguraciok ';'-vel elvalasztva"
     " (alapertek: fulek.cfg;m.cfg;app.cfg;vak.cfg)\r\n"
     "  -htp LISTA        HTML sablonok ';'-vel elvalasztva"
@@ -186,14 +187,13 @@ void runEveryVariant(const Generator& generator, const Settings& settings,
   const char* outputDir = settings.outputDir.c_str();
   const std::size_t count = variants.configs.size();
   // Each variant's templates are read ahead while the variant before it is
-  // made, the first one's while its configuration is read.
+  // made; the first variant needs its own at once.
   const auto readAhead = [&](std::size_t k) {
     if (k < count) {
       generator.readVariantAhead(variants.configs[k].c_str(), variants.templates[k].c_str(),
                                  static_cast<int64_t>(k));
     }
   };
-  readAhead(0);
   for (std::size_t k = 0; k < count; ++k) {
     readAhead(k + 1);
     generator.generateVariant(variants.configs[k].c_str(), variants.templates[k].c_str(), outputDir,
@@ -308,9 +308,8 @@ int runStrictly(const Settings& settings, const Variants& variants, MarkedConsol
 // -utf8 the settings as they are.
 Settings withPathsOfTheRun(Settings settings) {
   if (!settings.utf8) return settings;
-  for (std::string* path :
-       {&settings.configList, &settings.templateList, &settings.outputDir, &settings.patchList,
-        &settings.changesFile}) {
+  for (std::string* path : {&settings.configList, &settings.templateList, &settings.outputDir,
+                            &settings.patchList, &settings.changesFile}) {
     *path = platform::commandLinePathAsUtf8(*path);
   }
   return settings;

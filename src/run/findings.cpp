@@ -215,11 +215,13 @@ void FindingsReport::variantRead(const char* configPath, const char* templatePat
   // them; the pages' notes go to other members.
   auto beside = std::make_unique<Beside>();
   Beside* const at = beside.get();
+  at->variant =
+      std::make_unique<Variant>(Variant{configPath, templatePath, tables, templates, sources});
   try {
-    at->thread = std::thread([this, at, configPath, templatePath, &tables, &templates, &sources] {
+    at->thread = std::thread([this, at] {
       besideSink_ = &at->sink;
       try {
-        reportWhatWasRead(Variant{configPath, templatePath, tables, templates, sources});
+        reportWhatWasRead(*at->variant);
       } catch (...) {
         at->error = std::current_exception();
       }
@@ -259,11 +261,16 @@ void FindingsReport::variantEnded(const char* configPath, const char* templatePa
   // The stale pages are looked for first, since their language entries are
   // no finding of their own, and reported last.
   const std::vector<StalePage> stale = stalePagesOf(variant);
-  reportUnsetNames(variant, stale);
+  // What the thread beside found of the templates serves the rest.
+  std::unique_ptr<Beside> beside;
   if (beside_ != nullptr) {
-    // Said where they come, with their count, and their error after them.
     joinBeside();
-    const std::unique_ptr<Beside> beside = std::move(beside_);
+    beside = std::move(beside_);
+    variant.found = std::move(beside->variant->found);
+  }
+  reportUnsetNames(variant, stale);
+  if (beside != nullptr) {
+    // Said where they come, with their count, and their error after them.
     main_.said.text += beside->sink.said.text;
     main_.counted += beside->sink.counted;
     if (beside->error) std::rethrow_exception(beside->error);

@@ -128,6 +128,9 @@ class FindingsReport : public VariantNotes {
   struct Beside {
     Sink sink;
     std::exception_ptr error;
+    // What the thread read of the templates, which the rest of the
+    // variant's findings read too once it is done.
+    std::unique_ptr<Variant> variant;
     std::thread thread;
   };
 

@@ -6,10 +6,15 @@
 
 #include "text/text_files.h"
 
-InputPrefetch::InputPrefetch(unsigned threads, std::size_t limit) : limit_(limit) {
-  threads_.reserve(threads);
+InputPrefetch::InputPrefetch(unsigned threads, std::size_t limit)
+    : limit_(limit), wanted_(threads) {}
+
+void InputPrefetch::startThreads() {
+  // A run of one variant never reads ahead, and starts no thread.
+  started_ = true;
+  threads_.reserve(wanted_);
   try {
-    for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+    for (unsigned i = 0; i < wanted_; ++i) threads_.emplace_back([this] { work(); });
   } catch (const std::system_error&) {
     // Fewer threads read ahead; with none, nothing is, and the run reads
     // every file itself.
@@ -36,6 +41,7 @@ unsigned InputPrefetch::threadsForMachine() {
 void InputPrefetch::readAhead(const std::string& path, std::int64_t variant, Make make) {
   {
     const std::lock_guard<std::mutex> lock(mutex_);
+    if (!started_) startThreads();
     if (stopping_ || threads_.empty() || heldBytes_ > limit_) return;
     const auto [found, added] = entries_.try_emplace(path);
     if (!added) return;

@@ -44,8 +44,8 @@ class InputPrefetch {
   };
   using Make = std::function<Made(const std::string& text)>;
 
-  // Reads ahead on up to `threads` threads, holding at most `limit` bytes of
-  // texts that nobody took yet.
+  // Reads ahead on up to `threads` threads, started with the first reading
+  // asked for, holding at most `limit` bytes of texts that nobody took yet.
   InputPrefetch(unsigned threads, std::size_t limit);
   // Stops reading ahead and waits for the readings under way.
   ~InputPrefetch();
@@ -100,6 +100,8 @@ class InputPrefetch {
   };
   using Entries = std::map<std::string, Entry>;
 
+  // Starts the threads, under the lock.
+  void startThreads();
   void work();
   // Reads the entry at `found` (its state Reading), without the lock.
   void read(Entries::iterator found);
@@ -114,5 +116,7 @@ class InputPrefetch {
   std::size_t heldBytes_ = 0;
   std::size_t reading_ = 0;  // entries Reading
   bool stopping_ = false;
+  const unsigned wanted_;  // the threads to start
+  bool started_ = false;
   std::vector<std::thread> threads_;
 };
