@@ -1,8 +1,6 @@
 #include "run/page_expansions.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
 #include <deque>
 #include <functional>
 #include <system_error>
@@ -10,23 +8,13 @@
 
 #include "run/page_findings.h"
 #include "text/charset_declaration.h"
+#include "text/string_utils.h"
 
 namespace {
 
-// True when `page` holds a byte from 80 to FF: eight bytes at a time.
+// True when `page` holds a byte from 80 to FF.
 bool holdsEightBitByte(const std::string& page) {
-  const char* bytes = page.data();
-  const std::size_t size = page.size();
-  std::size_t at = 0;
-  for (; at + 8 <= size; at += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes + at, 8);
-    if ((word & 0x8080808080808080u) != 0) return true;
-  }
-  for (; at < size; ++at) {
-    if (static_cast<unsigned char>(bytes[at]) >= 0x80) return true;
-  }
-  return false;
+  return asciiRunEnd(page, 0) != page.size();
 }
 
 // The threads that make pages, started once for the run: a variant's pages

@@ -34,21 +34,9 @@ bool reportedAsUtf8(const std::string& text, std::size_t at, std::size_t length)
   return encoding_tables::utf8Recognised(code);
 }
 
-// The position of the first byte of 80 (hex) or above at or after `at`, or
-// the text's size. Neither search stops at a byte below 80: it begins no
-// sequence and is no Windows-1250 byte; so a text of mostly ASCII is read
-// eight bytes at a time.
-std::size_t skipAscii(const std::string& text, std::size_t at) {
-  const char* bytes = text.data();
-  const std::size_t size = text.size();
-  for (; at + 8 <= size; at += 8) {
-    uint64_t word;
-    std::memcpy(&word, bytes + at, sizeof word);
-    if ((word & 0x8080808080808080u) != 0) break;
-  }
-  while (at < size && static_cast<unsigned char>(bytes[at]) < 0x80) ++at;
-  return at;
-}
+// Neither search below stops at a byte below 80: it begins no sequence and
+// is no Windows-1250 byte; so a text of mostly ASCII is read eight bytes at
+// a time (asciiRunEnd).
 
 // The encodings are read a window of kWindow bytes at a time. Every UTF-8
 // sequence holds a byte from 80 to BF (hex) right after its lead, and every
@@ -211,7 +199,7 @@ TextEncodings encodingsOf(const std::string& text, bool utf8Stays) {
 }  // namespace
 
 std::size_t findUtf8Sequence(const std::string& text, std::size_t from) {
-  for (std::size_t at = skipAscii(text, from); at < text.size(); at = skipAscii(text, at + 1)) {
+  for (std::size_t at = asciiRunEnd(text, from); at < text.size(); at = asciiRunEnd(text, at + 1)) {
     if (sequenceLength(text, at) != 0) return at;
   }
   return std::string::npos;
@@ -229,7 +217,7 @@ std::size_t findUnconvertedUtf8(const std::string& text, std::size_t from) {
 }
 
 std::size_t findWindows1250Byte(const std::string& text, std::size_t from) {
-  for (std::size_t at = skipAscii(text, from); at < text.size(); at = skipAscii(text, at)) {
+  for (std::size_t at = asciiRunEnd(text, from); at < text.size(); at = asciiRunEnd(text, at)) {
     if (const std::size_t length = sequenceLength(text, at)) {
       at += length;
       continue;

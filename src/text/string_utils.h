@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
@@ -44,6 +46,20 @@ void toLowerCase(std::string& text);
 // True when `text` holds nothing but blanks, tabs, carriage returns and line
 // feeds.
 bool isBlank(const std::string& text);
+
+// The end of the run of ASCII bytes (below 80) that starts at `at` in
+// `text`: the position of the next byte from 80 on, or the text's end. Most
+// of a page is ASCII, so it is passed over eight bytes at a time.
+inline std::size_t asciiRunEnd(std::string_view text, std::size_t at) {
+  while (at + 8 <= text.size()) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + at, 8);
+    if ((word & 0x8080808080808080u) != 0) break;
+    at += 8;
+  }
+  while (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80) ++at;
+  return at;
+}
 
 // The 1-based number of the line of `text` that holds the byte at `position`.
 int32_t lineOf(const std::string& text, std::size_t position);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "text/encoding.h"
+#include "text/string_utils.h"
 
 namespace {
 
@@ -95,20 +96,6 @@ const UpperForms& upperFormsOf(DecidedEncoding encoding) {
 
 // The top bit of each byte of a word of eight.
 constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-
-// The end of the run of ASCII bytes (below 80) that starts at `at`: the
-// position of the next byte from 80 on, or the text's end. Most of a page is
-// ASCII, so it is passed over eight bytes at a time.
-std::size_t asciiRunEnd(std::string_view text, std::size_t at) {
-  while (at + 8 <= text.size()) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + at, 8);
-    if ((word & kHighBits) != 0) break;
-    at += 8;
-  }
-  while (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80) ++at;
-  return at;
-}
 
 // How many bytes of `text` are from 80 on, counted eight at a time.
 std::size_t upperHalfBytes(std::string_view text) {
