@@ -1,5 +1,6 @@
 #include "text/text_files.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -279,15 +280,17 @@ bool readsBackAs(const char* bytes, std::size_t size, const std::string& content
 namespace {
 
 // The buffer that ReadScratch lends, and whether it is lent now.
+// Lent to one reading at a time, of whichever thread (text/input_prefetch.h
+// reads on threads of its own): the others read into buffers of their own.
+// No thread-local buffer: the Windows runtime's destructors of such objects
+// at a thread's end crashed now and then.
 struct SharedReading {
   platform::ReadBuffer buffer;
-  bool lent = false;
+  std::atomic<bool> lent{false};
 };
 
-// One for each thread: the threads that read ahead (text/input_prefetch.h)
-// read with their own.
 SharedReading& sharedReading() {
-  static thread_local SharedReading shared;
+  static SharedReading shared;
   return shared;
 }
 
@@ -300,11 +303,10 @@ const std::size_t kKeptReadingBytes = std::size_t(1) << 20;
 
 ReadScratch::ReadScratch() {
   SharedReading& shared = sharedReading();
-  if (shared.lent) {
+  if (shared.lent.exchange(true, std::memory_order_acquire)) {
     own_ = std::make_unique<platform::ReadBuffer>();
     buffer_ = own_.get();
   } else {
-    shared.lent = true;
     buffer_ = &shared.buffer;
   }
 }
@@ -312,9 +314,9 @@ ReadScratch::ReadScratch() {
 ReadScratch::~ReadScratch() {
   if (own_ != nullptr) return;
   SharedReading& shared = sharedReading();
-  shared.lent = false;
   shared.buffer.clear();
   if (shared.buffer.capacity() > kKeptReadingBytes) shared.buffer.release();
+  shared.lent.store(false, std::memory_order_release);
 }
 
 std::string lineAsRead(std::string line) {
